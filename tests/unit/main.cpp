@@ -1,0 +1,19 @@
+// Entry of the unit tests: every test runs against the null backends with the
+// engine's global objects built in their usual order.
+#include <gtest/gtest.h>
+
+#include "HGlobals.h"
+
+namespace {
+class EngineEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { CreateEngineGlobals(); }
+  void TearDown() override { DestroyEngineGlobals(); }
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+  return RUN_ALL_TESTS();
+}
