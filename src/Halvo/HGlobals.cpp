@@ -1,0 +1,5 @@
+#include "HGlobals.h"
+
+void CreateEngineGlobals() {}
+
+void DestroyEngineGlobals() {}
