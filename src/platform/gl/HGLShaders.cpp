@@ -1,0 +1,188 @@
+#include "HGLShaders.h"
+
+const char* const kHGLVertexPrelude = R"GLSL(
+layout(location = 0) in vec4 h_Position;  // x, y, z, 1 (3-D) or x, y, z, rhw (screen)
+layout(location = 1) in vec3 h_Normal;
+layout(location = 2) in vec4 h_Diffuse;
+layout(location = 3) in vec4 h_Specular;
+layout(location = 4) in vec2 h_TexCoord0;
+layout(location = 5) in vec2 h_TexCoord1;
+
+uniform mat4 hu_World;
+uniform mat4 hu_View;
+uniform mat4 hu_Projection;
+uniform mat4 hu_WorldView;
+uniform mat4 hu_WorldViewProj;
+uniform mat3 hu_NormalMatrix;
+uniform int hu_Pretransformed;
+uniform vec2 hu_TargetSize;
+
+uniform int hu_Lighting;
+uniform int hu_LocalViewer;
+uniform int hu_NormalizeNormals;
+uniform int hu_SpecularEnable;
+uniform vec4 hu_GlobalAmbient;
+uniform vec4 hu_MatDiffuse;
+uniform vec4 hu_MatAmbient;
+uniform vec4 hu_MatSpecular;
+uniform vec4 hu_MatEmissive;
+uniform float hu_MatPower;
+uniform ivec4 hu_MaterialSource;  // diffuse, ambient, specular, emissive: 0 material, 1 diffuse, 2 specular colour
+uniform int hu_LightType[8];      // 0 off, 1 point, 3 directional
+uniform vec3 hu_LightPos[8];      // view space
+uniform vec3 hu_LightDir[8];      // view space, towards the light
+uniform vec4 hu_LightDiffuse[8];
+uniform vec4 hu_LightSpecular[8];
+uniform vec4 hu_LightAmbient[8];
+uniform vec4 hu_LightAtten[8];    // attenuation 0, 1, 2, range
+
+out vec4 hv_Diffuse;
+out vec4 hv_Specular;
+out vec2 hv_TexCoord0;
+out vec2 hv_TexCoord1;
+
+// Clip position from the engine's clip space (depth 0..1, y up, pixel
+// centres on integers) to OpenGL's, with rows stored top first.
+vec4 hClipToGL(vec4 c) {
+  return vec4(c.x + c.w / hu_TargetSize.x, -c.y + c.w / hu_TargetSize.y, 2.0 * c.z - c.w, c.w);
+}
+
+vec4 hTransform(vec3 position) { return hClipToGL(hu_WorldViewProj * vec4(position, 1.0)); }
+
+vec4 hMaterialColor(int source, vec4 material) {
+  if (source == 1) return h_Diffuse;
+  if (source == 2) return h_Specular;
+  return material;
+}
+
+void hFixedLighting(vec3 P, vec3 N, out vec4 diffuseOut, out vec4 specularOut) {
+  vec4 md = hMaterialColor(hu_MaterialSource.x, hu_MatDiffuse);
+  vec4 ma = hMaterialColor(hu_MaterialSource.y, hu_MatAmbient);
+  vec4 ms = hMaterialColor(hu_MaterialSource.z, hu_MatSpecular);
+  vec4 me = hMaterialColor(hu_MaterialSource.w, hu_MatEmissive);
+  vec3 V = hu_LocalViewer != 0 ? normalize(-P) : vec3(0.0, 0.0, -1.0);
+  vec3 ambient = vec3(0.0);
+  vec3 diffuse = vec3(0.0);
+  vec3 specular = vec3(0.0);
+  for (int i = 0; i < 8; ++i) {
+    if (hu_LightType[i] == 0) continue;
+    vec3 L;
+    float att = 1.0;
+    if (hu_LightType[i] == 3) {
+      L = hu_LightDir[i];
+    } else {
+      vec3 d = hu_LightPos[i] - P;
+      float dist = length(d);
+      if (dist > hu_LightAtten[i].w) continue;
+      L = dist > 0.0 ? d / dist : vec3(0.0, 0.0, 1.0);
+      float den = hu_LightAtten[i].x + hu_LightAtten[i].y * dist + hu_LightAtten[i].z * dist * dist;
+      att = den > 0.0 ? 1.0 / den : 1.0;
+    }
+    ambient += att * hu_LightAmbient[i].rgb;
+    float ndl = max(dot(N, L), 0.0);
+    diffuse += att * ndl * hu_LightDiffuse[i].rgb;
+    if (hu_SpecularEnable != 0 && ndl > 0.0) {
+      vec3 H = normalize(L + V);
+      specular += att * pow(max(dot(N, H), 0.0), hu_MatPower) * hu_LightSpecular[i].rgb;
+    }
+  }
+  vec3 c = me.rgb + ma.rgb * (hu_GlobalAmbient.rgb + ambient) + md.rgb * diffuse;
+  diffuseOut = vec4(clamp(c, 0.0, 1.0), clamp(md.a, 0.0, 1.0));
+  specularOut = vec4(clamp(ms.rgb * specular, 0.0, 1.0), clamp(ms.a, 0.0, 1.0));
+}
+)GLSL";
+
+const char* const kHGLVertexMain = R"GLSL(
+void main() {
+  if (hu_Pretransformed != 0) {
+    float w = h_Position.w != 0.0 ? 1.0 / h_Position.w : 1.0;
+    vec2 ndc = (h_Position.xy + 0.5) / hu_TargetSize * 2.0 - 1.0;
+    gl_Position = vec4(ndc * w, (2.0 * h_Position.z - 1.0) * w, w);
+    hv_Diffuse = h_Diffuse;
+    hv_Specular = h_Specular;
+    hv_TexCoord0 = h_TexCoord0;
+    hv_TexCoord1 = h_TexCoord0;
+    return;
+  }
+  gl_Position = hTransform(h_Position.xyz);
+  if (hu_Lighting != 0) {
+    vec3 P = (hu_WorldView * vec4(h_Position.xyz, 1.0)).xyz;
+    vec3 N = hu_NormalMatrix * h_Normal;
+    if (hu_NormalizeNormals != 0 && dot(N, N) > 0.0) N = normalize(N);
+    hFixedLighting(P, N, hv_Diffuse, hv_Specular);
+  } else {
+    hv_Diffuse = h_Diffuse;
+    hv_Specular = h_Specular;
+  }
+  hv_TexCoord0 = h_TexCoord0;
+  hv_TexCoord1 = h_TexCoord1;
+}
+)GLSL";
+
+const char* const kHGLFragmentPrelude = R"GLSL(
+in vec4 hv_Diffuse;
+in vec4 hv_Specular;
+in vec2 hv_TexCoord0;
+in vec2 hv_TexCoord1;
+out vec4 h_FragColor;
+
+uniform sampler2D hs_Stage0;
+uniform sampler2D hs_Stage1;
+// Per stage (0, 1): colour op, arg 1, arg 2; alpha op, arg 1, arg 2; uv set.
+uniform ivec3 hu_ColorStage[2];
+uniform ivec3 hu_AlphaStage[2];
+uniform int hu_TexCoordIndex[2];
+uniform int hu_FragSpecular;
+uniform int hu_AlphaFunc;  // 0: no test, else the comparison
+uniform float hu_AlphaRef;
+
+vec4 hArg(int a, vec4 current, vec4 tex) {
+  if (a == 2) return tex;
+  if (a == 1) return current;
+  return hv_Diffuse;
+}
+
+// op: 1 disable, 2 select arg 1, 3 select arg 2, 4 modulate.
+vec4 hOp(int op, vec4 a1, vec4 a2) {
+  if (op == 2) return a1;
+  if (op == 3) return a2;
+  return a1 * a2;
+}
+
+vec4 hStage(int i, vec4 current, vec4 tex) {
+  ivec3 c = hu_ColorStage[i];
+  ivec3 a = hu_AlphaStage[i];
+  vec3 rgb = hOp(c.x, hArg(c.y, current, tex), hArg(c.z, current, tex)).rgb;
+  float alpha = a.x == 1 ? current.a : hOp(a.x, hArg(a.y, current, tex), hArg(a.z, current, tex)).a;
+  return vec4(rgb, alpha);
+}
+
+vec4 hFixedCombiners() {
+  vec4 current = hv_Diffuse;
+  if (hu_ColorStage[0].x == 1) return current;
+  current = hStage(0, current, texture(hs_Stage0, hu_TexCoordIndex[0] == 1 ? hv_TexCoord1 : hv_TexCoord0));
+  if (hu_ColorStage[1].x == 1) return current;
+  return hStage(1, current, texture(hs_Stage1, hu_TexCoordIndex[1] == 1 ? hv_TexCoord1 : hv_TexCoord0));
+}
+
+// Comparisons as the device names them: 1 never, 2 less, 3 equal, 4 less or
+// equal, 5 greater, 6 not equal, 7 greater or equal, 8 always.
+void hAlphaTest(float a) {
+  if (hu_AlphaFunc == 0) return;
+  float q = floor(a * 255.0 + 0.5);
+  float r = hu_AlphaRef;
+  bool pass = hu_AlphaFunc == 8 || (hu_AlphaFunc == 2 && q < r) || (hu_AlphaFunc == 3 && q == r) ||
+              (hu_AlphaFunc == 4 && q <= r) || (hu_AlphaFunc == 5 && q > r) || (hu_AlphaFunc == 6 && q != r) ||
+              (hu_AlphaFunc == 7 && q >= r);
+  if (!pass) discard;
+}
+)GLSL";
+
+const char* const kHGLFragmentMain = R"GLSL(
+void main() {
+  vec4 c = hFixedCombiners();
+  if (hu_FragSpecular != 0) c.rgb = min(c.rgb + hv_Specular.rgb, vec3(1.0));
+  hAlphaTest(c.a);
+  h_FragColor = c;
+}
+)GLSL";

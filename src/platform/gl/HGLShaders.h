@@ -1,0 +1,11 @@
+// GLSL of the built-in stages: the fixed-function transform and lighting, and
+// the texture-stage combiners of stages 0 and 1.
+#pragma once
+
+// Declarations every program starts with (after "#version 330 core"): the
+// built-in uniforms, the vertex inputs or the stage interface.
+extern const char* const kHGLVertexPrelude;
+extern const char* const kHGLFragmentPrelude;
+// The built-in stage bodies (define main()).
+extern const char* const kHGLVertexMain;
+extern const char* const kHGLFragmentMain;
