@@ -54,6 +54,8 @@ CHGraphics::~CHGraphics() {
 // Init
 
 HRESULT CHGraphics::Init(HWND window) {
+  // A second Init starts from nothing rather than leaking the first device.
+  Shutdown();
   m_ListenerTimer = 0.0f;
 
   m_pD3D = Direct3DCreate9(D3D_SDK_VERSION);

@@ -151,16 +151,17 @@ TEST_F(EffectManagerTest, DestructorReleasesEveryEffect) {
   EXPECT_TRUE(m_Log.Lines().empty()) << "nothing compiled, nothing logged";
 
   m_Cache = std::make_unique<CHEffectManager>(m_Device);
+  const int effectsBefore = HNullLiveObjects().effects;
   for (const char* name : {"a.fx", "b.fx", "c.fx"}) {
     AddEffect(name, kPlain);
     ASSERT_NE(m_Cache->GetEffect(name, false), nullptr);
   }
-  EXPECT_EQ(HNullLiveObjects().effects, 3);
+  EXPECT_EQ(HNullLiveObjects().effects, effectsBefore + 3);
   m_Cache.reset();
   ASSERT_EQ(m_Log.Lines().size(), 2u);
   EXPECT_EQ(m_Log.Lines()[0], "3 effects found in memory\n");
   EXPECT_EQ(m_Log.Lines()[1], "effects unloaded from memory successfully\n");
-  EXPECT_EQ(HNullLiveObjects().effects, 0);
+  EXPECT_EQ(HNullLiveObjects().effects, effectsBefore);
 }
 
 }  // namespace

@@ -51,7 +51,8 @@ class Fixture : public ::testing::Test {
     m_LiveBefore = HNullLiveObjects().total();
   }
   void TearDown() override {
-    SetGraphicsBackend(nullptr);
+    // Back to the default null backend the other tests run on.
+    InstallNullGraphicsBackend();
     ResetSettings();
   }
 

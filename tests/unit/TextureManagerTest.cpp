@@ -17,6 +17,7 @@ class TextureManagerTest : public nullgfx::Fixture {
     Fixture::SetUp();
     m_Device = MakeDevice();
     m_Cache = std::make_unique<CHTextureManager>(m_Device);
+    m_TexturesBefore = HNullLiveObjects().textures;
   }
   void TearDown() override {
     m_Cache.reset();
@@ -34,6 +35,7 @@ class TextureManagerTest : public nullgfx::Fixture {
 
   CHNullDevice* m_Device = nullptr;
   std::unique_ptr<CHTextureManager> m_Cache;
+  int m_TexturesBefore = 0;
 };
 
 TEST_F(TextureManagerTest, LoadsOnceAndCachesByExactName) {
@@ -119,12 +121,12 @@ TEST_F(TextureManagerTest, ReleaseAllLogsFreesAndReloadsOnDemand) {
     AddTexture(name);
     ASSERT_NE(m_Cache->GetTexture(name, false, false), nullptr);
   }
-  EXPECT_EQ(HNullLiveObjects().textures, 3);
+  EXPECT_EQ(HNullLiveObjects().textures, m_TexturesBefore + 3);
   m_Cache->ReleaseAll();
   ASSERT_EQ(m_Log.Lines().size(), 2u);
   EXPECT_EQ(m_Log.Lines()[0], "3 textures found in memory\n");
   EXPECT_EQ(m_Log.Lines()[1], "textures unloaded from memory successfully\n");
-  EXPECT_EQ(HNullLiveObjects().textures, 0) << "the cache held the only references";
+  EXPECT_EQ(HNullLiveObjects().textures, m_TexturesBefore) << "the cache held the only references";
   EXPECT_EQ(m_Cache->Count(), 0u);
 
   EXPECT_NE(m_Cache->GetTexture("a.tga", false, false), nullptr);
@@ -171,7 +173,7 @@ TEST_F(TextureManagerTest, DestructorReleasesLikeReleaseAll) {
   m_Cache.reset();
   EXPECT_TRUE(m_Log.Contains("1 textures found in memory\n"));
   EXPECT_TRUE(m_Log.Contains("textures unloaded from memory successfully\n"));
-  EXPECT_EQ(HNullLiveObjects().textures, 0);
+  EXPECT_EQ(HNullLiveObjects().textures, m_TexturesBefore);
 }
 
 }  // namespace

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "HGlobals.h"
+#include "null/HNullDevice.h"
 
 namespace {
 class EngineEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override { CreateEngineGlobals(); }
+  void SetUp() override {
+    InstallNullGraphicsBackend();
+    CreateEngineGlobals();
+  }
   void TearDown() override { DestroyEngineGlobals(); }
 };
 }  // namespace
