@@ -8,6 +8,7 @@
 
 #include "HArchivePacker.h"
 #include "HFileSystem.h"
+#include "HLoadingPicture.h"
 
 namespace fs = std::filesystem;
 
@@ -116,7 +117,9 @@ bool CHDataBuild::Add(const std::string& path, std::vector<uint8_t> bytes, const
 }
 
 const std::vector<HDataGenerator>& DataGenerators() {
-  static const std::vector<HDataGenerator> generators;
+  static const std::vector<HDataGenerator> generators = {
+      GenerateLoadingPicture,
+  };
   return generators;
 }
 

@@ -8,6 +8,7 @@
 #include "HCommandManager.h"
 #include "HEffectManager.h"
 #include "HGraphics.h"
+#include "HLoadingPicture.h"
 #include "HTextureManager.h"
 #include "NullGraphicsFixture.h"
 
@@ -508,6 +509,39 @@ TEST_F(GraphicsTest, ShutdownReleasesEverythingOnce) {
   EXPECT_EQ(m_Graphics->m_pD3D, nullptr);
   m_Graphics.reset();  // the destructor runs Shutdown again without harm
   EXPECT_TRUE(m_Log.Contains("exiting CHGraphics...\n"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GraphicsTest, GeneratedLoadingPictureIsSquareWithThePictureInTheTopThreeQuarters) {
+  std::vector<uint8_t> file = MakeLoadingPicture();
+  EXPECT_EQ(MakeLoadingPicture(), file) << "the build is deterministic";
+  CHNullDevice* device = MakeDevice();
+  IDirect3DTexture9* texture = nullptr;
+  ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(device, file.data(), static_cast<UINT>(file.size()), D3DX_DEFAULT,
+                                                D3DX_DEFAULT, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
+                                                D3DX_DEFAULT, 0, nullptr, nullptr, &texture),
+            S_OK);
+  D3DSURFACE_DESC desc;
+  texture->GetLevelDesc(0, &desc);
+  EXPECT_EQ(desc.Width, 512u);
+  EXPECT_EQ(desc.Height, 512u);
+  D3DLOCKED_RECT locked;
+  ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), S_OK);
+  auto pixel = [&](UINT x, UINT y) {
+    return static_cast<const uint32_t*>(locked.pBits)[y * (locked.Pitch / 4) + x] & 0xFFFFFFu;
+  };
+  int lit = 0, litBelow = 0;
+  for (UINT y = 0; y < 512; ++y)
+    for (UINT x = 0; x < 512; ++x)
+      if (pixel(x, y) > 0x101010u) (y < 384 ? lit : litBelow)++;
+  texture->UnlockRect(0);
+  EXPECT_GT(lit, 384 * 512 / 4) << "the top band holds a picture";
+  EXPECT_EQ(litBelow, 0) << "the bottom quarter is never shown";
+  texture->Release();
+  device->Release();
 }
 
 }  // namespace
