@@ -251,22 +251,26 @@ void CHGraphics::DrawLoadingScreen() {
     d->SetTransform(D3DTS_PROJECTION, &identity);
     d->SetTransform(D3DTS_VIEW, &identity);
 
-    Vertex28 quad[4];
-    BuildLoadingQuad(quad);
-    static const uint16_t indices[6] = {0, 2, 1, 0, 3, 2};
-
-    d->SetRenderState(D3DRS_ZWRITEENABLE, 0);
-    d->SetRenderState(D3DRS_ZENABLE, 0);
-    d->SetRenderState(D3DRS_LIGHTING, 0);
-    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    d->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
-    IDirect3DTexture9* picture = m_pTextureManager ? m_pTextureManager->GetTexture("level.tga", true, true) : nullptr;
-    d->SetTexture(0, picture);
-    d->SetFVF(HFVF_VERTEX28);
-    d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, indices, D3DFMT_INDEX16, quad, sizeof(Vertex28));
+    DrawLoadingPicture();
     d->EndScene();
   }
   d->Present(nullptr, nullptr, nullptr, nullptr);
+}
+
+void CHGraphics::DrawLoadingPicture() {
+  IDirect3DDevice9* d = m_pDevice;
+  Vertex28 quad[4];
+  BuildLoadingQuad(quad);
+  static const uint16_t indices[6] = {0, 2, 1, 0, 3, 2};
+  d->SetRenderState(D3DRS_ZWRITEENABLE, 0);
+  d->SetRenderState(D3DRS_ZENABLE, 0);
+  d->SetRenderState(D3DRS_LIGHTING, 0);
+  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  d->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+  IDirect3DTexture9* picture = m_pTextureManager ? m_pTextureManager->GetTexture("level.tga", true, true) : nullptr;
+  d->SetTexture(0, picture);
+  d->SetFVF(HFVF_VERTEX28);
+  d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, indices, D3DFMT_INDEX16, quad, sizeof(Vertex28));
 }
 
 // ---------------------------------------------------------------------------
@@ -335,6 +339,9 @@ HRESULT CHGraphics::Render() {
     return hr;
   }
   // The scene, feedback, glow, post-effect and interface passes go here.
+  // Until they exist the frame shows the loading picture, so the window is
+  // never left black.
+  DrawLoadingPicture();
   hr = m_pDevice->EndScene();
   m_pDevice->Present(nullptr, nullptr, nullptr, nullptr);
   return hr;

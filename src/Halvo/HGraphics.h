@@ -6,8 +6,8 @@
 // This file holds the device lifecycle: Init (device creation with its format
 // and multisampling choice), the default states, the loading screen,
 // RestoreDevice on every activation, and Shutdown. The per-frame render queues
-// and the post-effect pass are added to Render later; Render now clears and
-// presents.
+// and the post-effect pass are added to Render later; until then Render shows
+// the loading picture.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -129,6 +129,8 @@ class CHGraphics {
   // The quad of the loading picture: the window "warning" of the whole
   // screen, at (0, 0), with texture offset (0, 0) and extent (W, E).
   void BuildLoadingQuad(Vertex28 quad[4]) const;
+  // Sets the loading screen's states and texture and draws its quad; inside a scene.
+  void DrawLoadingPicture();
 };
 
 extern CHGraphics* g_Graphics;
