@@ -1,0 +1,112 @@
+// The renderer on the OpenGL device: the loading picture fills the whole
+// window with the top three quarters of level.tga, and is still drawn after
+// the device has been restored on an activation. Skipped without a display.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "HFile.h"
+#include "HGraphics.h"
+#include "HSettings.h"
+#include "TestUtil.h"
+#include "gl/HGLDevice.h"
+
+namespace {
+
+constexpr int kW = 256;
+constexpr int kH = 192;
+
+// A 256 × 256 TGA: red rows 0-63, green rows 64-191, blue rows 192-255 (the
+// quarter the loading screen never shows).
+std::string BandedPicture() {
+  std::string bytes(18, '\0');
+  bytes[2] = 2;
+  bytes[12] = 0;
+  bytes[13] = 1;
+  bytes[14] = 0;
+  bytes[15] = 1;
+  bytes[16] = 24;
+  bytes[17] = 0x20;
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      const char* bgr = y < 64 ? "\x00\x00\xFF" : (y < 192 ? "\x00\xFF\x00" : "\xFF\x00\x00");
+      bytes.append(bgr, 3);
+    }
+  return bytes;
+}
+
+bool Near(uint32_t a, uint32_t b, int tolerance) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    int ca = static_cast<int>((a >> shift) & 0xFF), cb = static_cast<int>((b >> shift) & 0xFF);
+    if (std::abs(ca - cb) > tolerance) return false;
+  }
+  return true;
+}
+
+class GraphicsLoadingScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
+    m_Window = SDL_CreateWindow("loading screen", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(m_Window, nullptr) << SDL_GetError();
+    HGLOptions options;
+    options.window = m_Window;
+    options.pacing = false;
+    HInstallGLGraphics(options);
+    ResetSettings();
+    CHArchive::Reset();
+    g_Settings.ScreenWidth = kW;
+    g_Settings.ScreenHeight = kH;
+    testutil::WriteFile("Halvo/textures/level.tga", BandedPicture());
+  }
+  void TearDown() override {
+    m_Graphics.reset();
+    SetGraphicsBackend(nullptr);
+    ResetSettings();
+    if (m_Window) SDL_DestroyWindow(m_Window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  // Draws one frame and reads the back buffer before the next one begins.
+  std::vector<uint32_t> Frame() {
+    EXPECT_EQ(m_Graphics->Render(), S_OK);
+    IDirect3DSurface9* back = nullptr;
+    EXPECT_EQ(m_Graphics->m_pDevice->GetRenderTarget(0, &back), S_OK);
+    std::vector<uint32_t> pixels;
+    UINT w = 0, h = 0;
+    EXPECT_EQ(m_Graphics->m_pDevice->GetRenderTargetPixels(back, &pixels, &w, &h), S_OK);
+    back->Release();
+    EXPECT_EQ(w, static_cast<UINT>(kW));
+    EXPECT_EQ(h, static_cast<UINT>(kH));
+    return pixels;
+  }
+
+  void ExpectPicture(const std::vector<uint32_t>& pixels) {
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(kW) * kH);
+    int wrong = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        // Screen row y shows texture row y; the rows next to a band edge may blend.
+        if (y >= 62 && y <= 65) continue;
+        uint32_t expected = y < 64 ? 0xFF0000u : 0x00FF00u;
+        if (!Near(pixels[static_cast<size_t>(y) * kW + x], expected, 8)) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0) << "pixels outside the picture (black, blue or another band)";
+  }
+
+  testutil::TempDir m_Dir;
+  SDL_Window* m_Window = nullptr;
+  std::unique_ptr<CHGraphics> m_Graphics = std::make_unique<CHGraphics>();
+};
+
+TEST_F(GraphicsLoadingScreenTest, PictureCoversTheWindowBeforeAndAfterRestore) {
+  ASSERT_EQ(m_Graphics->Init(nullptr), S_OK);
+  ExpectPicture(Frame());
+  m_Graphics->RestoreDevice();
+  ExpectPicture(Frame());
+}
+
+}  // namespace
