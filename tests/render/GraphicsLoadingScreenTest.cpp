@@ -67,7 +67,8 @@ class GraphicsLoadingScreenTest : public ::testing::Test {
     SetGraphicsBackend(nullptr);
     ResetSettings();
     if (m_Window) SDL_DestroyWindow(m_Window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The video subsystem stays up: unloading the GL driver would hide its
+    // process-wide allocations from the leak checker's suppressions.
   }
 
   // Draws one frame and reads the back buffer before the next one begins.
