@@ -4,6 +4,7 @@
 
 #include "HGlobals.h"
 #include "HMain.h"
+#include "gl/HGLDevice.h"
 #include "sdl/HSdlWindowSystem.h"
 
 int main() {
@@ -12,10 +13,13 @@ int main() {
   {
     CHSdlWindowSystem windowSystem;
     SetWindowSystem(&windowSystem);
+    // The renderer draws through OpenGL on the window system's window.
+    HInstallGLGraphics();
     CreateEngineGlobals();
     status = GameMain();
     // The devices go before the window they were made for.
     DestroyEngineGlobals();
+    SetGraphicsBackend(nullptr);
     SetWindowSystem(nullptr);
   }
   return status;

@@ -39,6 +39,10 @@
 
 typedef unsigned int UINT;
 
+// The BOOL values the device calls take.
+constexpr BOOL TRUE = 1;
+constexpr BOOL FALSE = 0;
+
 // ---------------------------------------------------------------------------
 // Result codes of the device and the effect and texture utilities.
 constexpr HRESULT D3DERR_INVALIDCALL = static_cast<HRESULT>(0x8876086Cu);

@@ -774,6 +774,7 @@ void CHGLDevice::SetDefaultState() {
     m_Samp[s][D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
     m_Samp[s][D3DSAMP_MAXANISOTROPY] = 1;
     m_SamplerDirty[s] = true;
+    m_TextureDirty[s] = true;
     m_TSS[s][D3DTSS_COLOROP] = s == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
     m_TSS[s][D3DTSS_COLORARG1] = D3DTA_TEXTURE;
     m_TSS[s][D3DTSS_COLORARG2] = D3DTA_CURRENT;

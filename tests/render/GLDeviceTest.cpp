@@ -1,0 +1,502 @@
+// Render tests: the OpenGL device draws through Mesa (llvmpipe under Xvfb)
+// and the pixels it leaves are compared with expectations computed here.
+// Without a display the tests are skipped.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "HGraphicsDevice.h"
+#include "HMath.h"
+#include "HVertex.h"
+#include "gl/HGLDevice.h"
+
+namespace {
+
+constexpr UINT kW = 64;
+constexpr UINT kH = 64;
+
+uint32_t Channel(uint32_t c, int shift) { return (c >> shift) & 0xFF; }
+
+// True when every channel differs by at most tolerance.
+bool Near(uint32_t a, uint32_t b, int tolerance) {
+  for (int shift = 0; shift < 32; shift += 8)
+    if (std::abs(static_cast<int>(Channel(a, shift)) - static_cast<int>(Channel(b, shift))) > tolerance) return false;
+  return true;
+}
+
+std::string Hex(uint32_t c) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08X", c);
+  return text;
+}
+
+uint32_t Pack(float r, float g, float b, float a = 1.0f) {
+  auto byte = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+  return (byte(a) << 24) | (byte(r) << 16) | (byte(g) << 8) | byte(b);
+}
+
+class GLDeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Video stays initialised until the process ends: the GL driver then stays
+    // loaded, so its own process-wide allocations remain attributable.
+    static const bool video = SDL_Init(SDL_INIT_VIDEO) == 0;
+    if (!video) GTEST_SKIP() << "no display: " << SDL_GetError();
+    m_Window = SDL_CreateWindow("render test", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(m_Window, nullptr) << SDL_GetError();
+    HGLOptions options;
+    options.window = m_Window;
+    options.pacing = false;
+    m_D3D = HCreateGLDirect3D(options);
+    D3DPRESENT_PARAMETERS pp;
+    pp.BackBufferWidth = kW;
+    pp.BackBufferHeight = kH;
+    pp.BackBufferCount = 1;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.Windowed = 1;
+    pp.EnableAutoDepthStencil = 1;
+    pp.AutoDepthStencilFormat = D3DFMT_D16;
+    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    ASSERT_EQ(m_D3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &m_Device),
+              S_OK);
+    ASSERT_EQ(m_Device->GetRenderTarget(0, &m_BackBuffer), S_OK);
+    m_Device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    Clear(0xFF000000);
+  }
+
+  void TearDown() override {
+    if (m_BackBuffer) m_BackBuffer->Release();
+    if (m_Device) m_Device->Release();
+    if (m_D3D) m_D3D->Release();
+    if (m_Window) SDL_DestroyWindow(m_Window);
+  }
+
+  void Clear(D3DCOLOR color) {
+    ASSERT_EQ(m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, color, 1.0f, 0), S_OK);
+  }
+
+  // A screen-space rectangle covering pixels [x0, x1) x [y0, y1) at depth z.
+  HRESULT DrawRect(int x0, int y0, int x1, int y1, D3DCOLOR color, float z = 0.5f) {
+    float l = x0 - 0.5f, t = y0 - 0.5f, r = x1 - 0.5f, b = y1 - 0.5f;
+    Vertex28 v[4] = {{l, t, z, 1, color, 0, 0}, {r, t, z, 1, color, 1, 0}, {l, b, z, 1, color, 0, 1},
+                     {r, b, z, 1, color, 1, 1}};
+    m_Device->SetFVF(HFVF_VERTEX28);
+    return m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(Vertex28));
+  }
+
+  std::vector<uint32_t> Pixels(IDirect3DSurface9* surface = nullptr) {
+    std::vector<uint32_t> pixels;
+    UINT w = 0, h = 0;
+    EXPECT_EQ(m_Device->GetRenderTargetPixels(surface ? surface : m_BackBuffer, &pixels, &w, &h), S_OK);
+    return pixels;
+  }
+
+  uint32_t Pixel(int x, int y) { return Pixels()[static_cast<size_t>(y) * kW + x]; }
+
+  IDirect3DTexture9* MakeTexture(UINT w, UINT h, const std::vector<uint32_t>& texels,
+                                 D3DFORMAT format = D3DFMT_A8R8G8B8) {
+    IDirect3DTexture9* texture = nullptr;
+    EXPECT_EQ(m_Device->CreateTexture(w, h, 1, 0, format, D3DPOOL_MANAGED, &texture, nullptr), S_OK);
+    D3DLOCKED_RECT locked;
+    EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), S_OK);
+    for (UINT y = 0; y < h; ++y)
+      std::memcpy(static_cast<char*>(locked.pBits) + y * locked.Pitch, texels.data() + y * w, w * 4);
+    texture->UnlockRect(0);
+    return texture;
+  }
+
+  SDL_Window* m_Window = nullptr;
+  IDirect3D9* m_D3D = nullptr;
+  IDirect3DDevice9* m_Device = nullptr;
+  IDirect3DSurface9* m_BackBuffer = nullptr;
+};
+
+TEST_F(GLDeviceTest, PretransformedQuadCoversExactPixels) {
+  ASSERT_EQ(DrawRect(2, 3, 6, 8, 0xFF336699), S_OK);
+  std::vector<uint32_t> pixels = Pixels();
+  for (int y = 0; y < static_cast<int>(kH); ++y)
+    for (int x = 0; x < static_cast<int>(kW); ++x) {
+      bool inside = x >= 2 && x < 6 && y >= 3 && y < 8;
+      ASSERT_EQ(pixels[y * kW + x], inside ? 0xFF336699u : 0xFF000000u) << "pixel " << x << "," << y;
+    }
+}
+
+TEST_F(GLDeviceTest, TextureTopRowIsVZeroAndTexelsLandOnPixels) {
+  // 2x2 texture drawn 1:1 with point filtering: each texel on its own pixel.
+  IDirect3DTexture9* texture = MakeTexture(2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
+  m_Device->SetTexture(0, texture);
+  ASSERT_EQ(DrawRect(10, 20, 12, 22, 0xFFFFFFFF), S_OK);
+  EXPECT_EQ(Hex(Pixel(10, 20)), "FFFF0000");
+  EXPECT_EQ(Hex(Pixel(11, 20)), "FF00FF00");
+  EXPECT_EQ(Hex(Pixel(10, 21)), "FF0000FF");
+  EXPECT_EQ(Hex(Pixel(11, 21)), "FFFFFFFF");
+  m_Device->SetTexture(0, nullptr);
+  texture->Release();
+}
+
+struct CombinerCase {
+  const char* name;
+  DWORD colorOp, arg1, arg2;
+  uint32_t expected;
+};
+
+TEST_F(GLDeviceTest, StageZeroCombinersModulateAndSelect) {
+  const uint32_t texel = 0xFF808080, diffuse = 0xFFFF8000;
+  IDirect3DTexture9* texture = MakeTexture(1, 1, {texel});
+  m_Device->SetTexture(0, texture);
+  const CombinerCase cases[] = {
+      {"modulate", D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0xFF804000},
+      {"selectarg1", D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, texel},
+      {"selectarg2", D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, diffuse},
+      {"disable", D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_DIFFUSE, diffuse},
+      {"current is diffuse on stage 0", D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTA_TEXTURE, diffuse},
+  };
+  int x = 0;
+  for (const auto& c : cases) {
+    m_Device->SetTextureStageState(0, D3DTSS_COLOROP, c.colorOp);
+    m_Device->SetTextureStageState(0, D3DTSS_COLORARG1, c.arg1);
+    m_Device->SetTextureStageState(0, D3DTSS_COLORARG2, c.arg2);
+    ASSERT_EQ(DrawRect(x, 0, x + 4, 4, diffuse), S_OK);
+    EXPECT_TRUE(Near(Pixel(x + 1, 1), c.expected, 1)) << c.name << ": " << Hex(Pixel(x + 1, 1));
+    x += 8;
+  }
+  // Stage 1 modulates the texture again over stage 0's result.
+  m_Device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  m_Device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  m_Device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  m_Device->SetTexture(1, texture);
+  m_Device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  m_Device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  m_Device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+  ASSERT_EQ(DrawRect(0, 10, 4, 14, diffuse), S_OK);
+  EXPECT_TRUE(Near(Pixel(1, 11), 0xFF402000, 1)) << Hex(Pixel(1, 11));
+  m_Device->SetTexture(0, nullptr);
+  m_Device->SetTexture(1, nullptr);
+  texture->Release();
+}
+
+TEST_F(GLDeviceTest, AlphaOpModulatesTextureAndDiffuseAlpha) {
+  IDirect3DTexture9* texture = MakeTexture(1, 1, {0x80FFFFFF});
+  m_Device->SetTexture(0, texture);
+  m_Device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  m_Device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  m_Device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  m_Device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  m_Device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  m_Device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  // Texture alpha 0.5 times vertex alpha 0.5: a quarter of white over black.
+  ASSERT_EQ(DrawRect(0, 0, 4, 4, 0x80FFFFFF), S_OK);
+  EXPECT_TRUE(Near(Pixel(1, 1) & 0x00FFFFFF, 0x00404040, 2)) << Hex(Pixel(1, 1));
+  m_Device->SetTexture(0, nullptr);
+  texture->Release();
+}
+
+TEST_F(GLDeviceTest, AdditiveAndAlphaBlend) {
+  Clear(0xFF202020);
+  // The vertex colour's alpha reaches the blender (the engine's interface setup).
+  m_Device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+  m_Device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  m_Device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  m_Device->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
+  m_Device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+  m_Device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+  ASSERT_EQ(DrawRect(0, 0, 8, 8, 0xFF405060), S_OK);
+  EXPECT_TRUE(Near(Pixel(3, 3) & 0x00FFFFFF, 0x00607080, 1)) << Hex(Pixel(3, 3));
+  // Source alpha added onto the destination (the engine's additive pass).
+  m_Device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  ASSERT_EQ(DrawRect(8, 0, 16, 8, 0x80FF0000), S_OK);
+  EXPECT_TRUE(Near(Pixel(10, 3) & 0x00FFFFFF, 0x00A02020, 2)) << Hex(Pixel(10, 3));
+  // Source alpha over inverse source alpha.
+  m_Device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  Clear(0xFF0000FF);
+  ASSERT_EQ(DrawRect(0, 0, 8, 8, 0x40FF0000), S_OK);
+  // 0x40/255 of red over (1 - 0x40/255) of blue.
+  uint32_t expected = Pack(64.0f / 255.0f, 0.0f, 1.0f - 64.0f / 255.0f) & 0x00FFFFFF;
+  EXPECT_TRUE(Near(Pixel(3, 3) & 0x00FFFFFF, expected, 2)) << Hex(Pixel(3, 3)) << " vs " << Hex(expected);
+}
+
+TEST_F(GLDeviceTest, DepthTestAndDepthWrite) {
+  struct Case {
+    const char* name;
+    DWORD zenable, zwriteFirst;
+    uint32_t expected;
+  } cases[] = {
+      {"nearer quad kept", TRUE, TRUE, 0xFFFF0000},
+      {"no depth test", FALSE, TRUE, 0xFF00FF00},
+      {"first quad wrote no depth", TRUE, FALSE, 0xFF00FF00},
+  };
+  for (const auto& c : cases) {
+    Clear(0xFF000000);
+    m_Device->SetRenderState(D3DRS_ZENABLE, c.zenable);
+    m_Device->SetRenderState(D3DRS_ZWRITEENABLE, c.zwriteFirst);
+    ASSERT_EQ(DrawRect(0, 0, 8, 8, 0xFFFF0000, 0.3f), S_OK);
+    m_Device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    ASSERT_EQ(DrawRect(0, 0, 8, 8, 0xFF00FF00, 0.6f), S_OK);
+    EXPECT_EQ(Hex(Pixel(4, 4)), Hex(c.expected)) << c.name;
+  }
+  // Equal depth passes (less-or-equal).
+  Clear(0xFF000000);
+  m_Device->SetRenderState(D3DRS_ZENABLE, TRUE);
+  DrawRect(0, 0, 8, 8, 0xFFFF0000, 0.4f);
+  DrawRect(0, 0, 8, 8, 0xFF0000FF, 0.4f);
+  EXPECT_EQ(Hex(Pixel(4, 4)), "FF0000FF");
+}
+
+// A left-handed camera at the origin looking along +z; a triangle in front
+// of it, wound clockwise or counter-clockwise as the camera sees it.
+TEST_F(GLDeviceTest, LeftHandedPerspectiveCullsCounterClockwise) {
+  D3DXMATRIX view, projection;
+  D3DXVECTOR3 eye(0, 0, 0), at(0, 0, 1), up(0, 1, 0);
+  D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+  D3DXMatrixPerspectiveFovLH(&projection, 3.14159265f / 2, 1.0f, 0.1f, 100.0f);
+  m_Device->SetTransform(D3DTS_VIEW, &view);
+  m_Device->SetTransform(D3DTS_PROJECTION, &projection);
+  m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+  m_Device->SetFVF(HFVF_VERTEX48);
+  auto vertex = [](float x, float y) { return Vertex48{x, y, 5, 0, 0, -1, 0xFFFFFFFF, 0, 0, 0, 0, 0}; };
+  // Seen from the camera (x right, y up): top, bottom right, bottom left is clockwise.
+  Vertex48 clockwise[3] = {vertex(-2, 3), vertex(-0.5f, 0.5f), vertex(-3.5f, 0.5f)};
+  Vertex48 counter[3] = {vertex(2, 3), vertex(0.5f, 0.5f), vertex(3.5f, 0.5f)};
+  ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, clockwise, sizeof(Vertex48)), S_OK);
+  ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, counter, sizeof(Vertex48)), S_OK);
+  // x = -2 at z = 5 with a 90 degree field of view: ndc -0.4, pixel 19; y = 1.5: ndc 0.3, row 22.
+  EXPECT_EQ(Hex(Pixel(19, 20)), "FFFFFFFF") << "the clockwise triangle is drawn, left and above centre";
+  EXPECT_EQ(Hex(Pixel(44, 20)), "FF000000") << "the counter-clockwise one is culled";
+  // With D3DCULL_CW the opposite one survives.
+  Clear(0xFF000000);
+  m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+  m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, clockwise, sizeof(Vertex48));
+  m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, counter, sizeof(Vertex48));
+  EXPECT_EQ(Hex(Pixel(19, 20)), "FF000000");
+  EXPECT_EQ(Hex(Pixel(44, 20)), "FFFFFFFF");
+}
+
+// The fixed-function lighting formula on the CPU, for one vertex.
+struct CpuLight {
+  D3DLIGHT9 light;
+};
+
+D3DXVECTOR3 Normalised(D3DXVECTOR3 v) {
+  float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  return l > 0 ? v / l : v;
+}
+
+uint32_t LitColor(const D3DXVECTOR3& p, const D3DXVECTOR3& n, const D3DMATERIAL9& m, D3DCOLOR globalAmbient,
+                  const std::vector<D3DLIGHT9>& lights) {
+  float ga[3] = {Channel(globalAmbient, 16) / 255.0f, Channel(globalAmbient, 8) / 255.0f,
+                 Channel(globalAmbient, 0) / 255.0f};
+  float amb[3] = {0, 0, 0}, dif[3] = {0, 0, 0};
+  for (const auto& l : lights) {
+    D3DXVECTOR3 L;
+    float att = 1.0f;
+    if (l.Type == D3DLIGHT_DIRECTIONAL) {
+      L = Normalised(D3DXVECTOR3(-l.Direction.x, -l.Direction.y, -l.Direction.z));
+    } else {
+      D3DXVECTOR3 d = D3DXVECTOR3(l.Position.x, l.Position.y, l.Position.z) - p;
+      float dist = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+      if (dist > l.Range) continue;
+      L = d / dist;
+      att = 1.0f / (l.Attenuation0 + l.Attenuation1 * dist + l.Attenuation2 * dist * dist);
+    }
+    float ndl = std::max(0.0f, n.x * L.x + n.y * L.y + n.z * L.z);
+    const float la[3] = {l.Ambient.r, l.Ambient.g, l.Ambient.b}, ld[3] = {l.Diffuse.r, l.Diffuse.g, l.Diffuse.b};
+    for (int i = 0; i < 3; ++i) {
+      amb[i] += att * la[i];
+      dif[i] += att * ndl * ld[i];
+    }
+  }
+  const float ma[3] = {m.Ambient.r, m.Ambient.g, m.Ambient.b}, md[3] = {m.Diffuse.r, m.Diffuse.g, m.Diffuse.b},
+              me[3] = {m.Emissive.r, m.Emissive.g, m.Emissive.b};
+  float c[3];
+  for (int i = 0; i < 3; ++i) c[i] = me[i] + ma[i] * (ga[i] + amb[i]) + md[i] * dif[i];
+  return Pack(c[0], c[1], c[2], m.Diffuse.a);
+}
+
+class GLLightingTest : public GLDeviceTest {
+ protected:
+  void SetUp() override {
+    GLDeviceTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    // An orthographic view of the square x, y in [-1, 1] at z = 5: pixel 32 is x = 0.
+    D3DXMATRIX identity, projection;
+    D3DXMatrixIdentity(&identity);
+    D3DXMatrixOrthoLH(&projection, 2.0f, 2.0f, 0.1f, 100.0f);
+    m_Device->SetTransform(D3DTS_VIEW, &identity);
+    m_Device->SetTransform(D3DTS_WORLD, &identity);
+    m_Device->SetTransform(D3DTS_PROJECTION, &projection);
+    m_Device->SetRenderState(D3DRS_LIGHTING, TRUE);
+    m_Device->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
+    m_Device->SetRenderState(D3DRS_AMBIENT, m_Ambient);
+    m_Device->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
+    m_Device->SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_MATERIAL);
+    m_Material.Diffuse = {1, 1, 1, 1};
+    m_Material.Ambient = {0.3f, 0.3f, 0.3f, 1};
+    m_Material.Power = 20;
+    m_Device->SetMaterial(&m_Material);
+    m_Device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    m_Device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  }
+
+  // A 2x2-cell grid over [-0.5, 0.5]; its middle vertex (0, 0, 5) is pixel (32, 32).
+  void DrawGrid() {
+    std::vector<Vertex48> v;
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c)
+        v.push_back(Vertex48{-0.5f + c * 0.5f, 0.5f - r * 0.5f, 5, 0, 0, -1, 0xFF000000, 0, 0, 0, 0, 0});
+    std::vector<uint16_t> idx;
+    for (int r = 0; r < 2; ++r)
+      for (int c = 0; c < 2; ++c) {
+        uint16_t a = static_cast<uint16_t>(r * 3 + c);
+        uint16_t more[6] = {a, static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + 3),
+                            static_cast<uint16_t>(a + 3), static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + 4)};
+        idx.insert(idx.end(), more, more + 6);
+      }
+    m_Device->SetFVF(HFVF_VERTEX48);
+    ASSERT_EQ(m_Device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 9, 8, idx.data(), D3DFMT_INDEX16, v.data(),
+                                               sizeof(Vertex48)),
+              S_OK);
+  }
+
+  D3DCOLOR m_Ambient = 0xFF404040;
+  D3DMATERIAL9 m_Material;
+};
+
+TEST_F(GLLightingTest, DirectionalLightMatchesFormula) {
+  D3DLIGHT9 sun;
+  sun.Type = D3DLIGHT_DIRECTIONAL;
+  sun.Diffuse = {0.9f, 0.6f, 0.3f, 1};
+  sun.Specular = sun.Diffuse;
+  sun.Ambient = {0.18f, 0.12f, 0.06f, 1};
+  sun.Direction = {1, -1, 1};  // 45-ish degrees onto the surface
+  m_Device->SetLight(0, &sun);
+  m_Device->LightEnable(0, TRUE);
+  DrawGrid();
+  uint32_t expected = LitColor(D3DXVECTOR3(0, 0, 5), D3DXVECTOR3(0, 0, -1), m_Material, m_Ambient, {sun});
+  EXPECT_TRUE(Near(Pixel(32, 32), expected, 2)) << Hex(Pixel(32, 32)) << " vs " << Hex(expected);
+  EXPECT_TRUE(Near(Pixel(20, 20), expected, 2)) << "a directional light is uniform over a plane";
+  // Light from behind the surface: only the ambient terms remain.
+  sun.Direction = {0, 0, -1};
+  m_Device->SetLight(0, &sun);
+  DrawGrid();
+  expected = LitColor(D3DXVECTOR3(0, 0, 5), D3DXVECTOR3(0, 0, -1), m_Material, m_Ambient, {sun});
+  EXPECT_TRUE(Near(Pixel(32, 32), expected, 2)) << Hex(Pixel(32, 32)) << " vs " << Hex(expected);
+}
+
+TEST_F(GLLightingTest, PointLightRangeAndAttenuationMatchFormula) {
+  D3DLIGHT9 point;
+  point.Type = D3DLIGHT_POINT;
+  point.Diffuse = {1.0f, 0.8f, 0.5f, 1};
+  point.Ambient = {0.5f, 0.4f, 0.25f, 1};
+  point.Position = {0.6f, 0.3f, 3.5f};
+  point.Range = 4.0f;
+  point.Attenuation1 = 0.5f;
+  m_Device->SetLight(3, &point);
+  m_Device->LightEnable(3, TRUE);
+  DrawGrid();
+  uint32_t expected = LitColor(D3DXVECTOR3(0, 0, 5), D3DXVECTOR3(0, 0, -1), m_Material, m_Ambient, {point});
+  EXPECT_TRUE(Near(Pixel(32, 32), expected, 2)) << Hex(Pixel(32, 32)) << " vs " << Hex(expected);
+  // Out of range: the light adds nothing, not even its ambient part.
+  point.Range = 1.0f;
+  m_Device->SetLight(3, &point);
+  DrawGrid();
+  expected = LitColor(D3DXVECTOR3(0, 0, 5), D3DXVECTOR3(0, 0, -1), m_Material, m_Ambient, {});
+  EXPECT_TRUE(Near(Pixel(32, 32), expected, 2)) << Hex(Pixel(32, 32)) << " vs " << Hex(expected);
+  // Disabled: likewise.
+  point.Range = 4.0f;
+  m_Device->SetLight(3, &point);
+  m_Device->LightEnable(3, FALSE);
+  DrawGrid();
+  EXPECT_TRUE(Near(Pixel(32, 32), expected, 2)) << Hex(Pixel(32, 32));
+}
+
+TEST_F(GLDeviceTest, RenderTargetCopyAndDownscale) {
+  // Four quadrants of the back buffer in four colours.
+  DrawRect(0, 0, 32, 32, 0xFFFF0000);
+  DrawRect(32, 0, 64, 32, 0xFF00FF00);
+  DrawRect(0, 32, 32, 64, 0xFF0000FF);
+  DrawRect(32, 32, 64, 64, 0xFFFFFFFF);
+  IDirect3DTexture9 *copy = nullptr, *half = nullptr;
+  ASSERT_EQ(m_Device->CreateTexture(kW, kH, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &copy, nullptr),
+            S_OK);
+  ASSERT_EQ(m_Device->CreateTexture(kW / 2, kH / 2, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &half,
+                                    nullptr),
+            S_OK);
+  IDirect3DSurface9 *copySurface = nullptr, *halfSurface = nullptr;
+  copy->GetSurfaceLevel(0, &copySurface);
+  half->GetSurfaceLevel(0, &halfSurface);
+  ASSERT_EQ(m_Device->StretchRect(m_BackBuffer, nullptr, copySurface, nullptr, D3DTEXF_POINT), S_OK);
+  ASSERT_EQ(m_Device->StretchRect(m_BackBuffer, nullptr, halfSurface, nullptr, D3DTEXF_LINEAR), S_OK);
+  EXPECT_EQ(Pixels(copySurface), Pixels());
+  std::vector<uint32_t> small = Pixels(halfSurface);
+  ASSERT_EQ(small.size(), (kW / 2) * (kH / 2));
+  EXPECT_TRUE(Near(small[5 * 32 + 5], 0xFFFF0000, 1)) << Hex(small[5 * 32 + 5]);
+  EXPECT_TRUE(Near(small[5 * 32 + 26], 0xFF00FF00, 1));
+  EXPECT_TRUE(Near(small[26 * 32 + 5], 0xFF0000FF, 1));
+  EXPECT_TRUE(Near(small[26 * 32 + 26], 0xFFFFFFFF, 1));
+
+  // The half-size target read back as a texture keeps its top-left corner.
+  Clear(0xFF000000);
+  m_Device->SetTexture(0, half);
+  m_Device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  DrawRect(0, 0, 64, 64, 0xFFFFFFFF);
+  EXPECT_TRUE(Near(Pixel(8, 8), 0xFFFF0000, 2)) << Hex(Pixel(8, 8));
+  EXPECT_TRUE(Near(Pixel(56, 56), 0xFFFFFFFF, 2)) << Hex(Pixel(56, 56));
+
+  // Drawing into a render-target texture, then back into the back buffer.
+  ASSERT_EQ(m_Device->SetRenderTarget(0, halfSurface), S_OK);
+  m_Device->SetTexture(0, nullptr);
+  m_Device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  Clear(0xFF00FFFF);
+  DrawRect(0, 0, 4, 4, 0xFFFF00FF);
+  std::vector<uint32_t> drawn = Pixels(halfSurface);
+  EXPECT_EQ(Hex(drawn[1 * 32 + 1]), "FFFF00FF");
+  EXPECT_EQ(Hex(drawn[10 * 32 + 10]), "FF00FFFF");
+  ASSERT_EQ(m_Device->SetRenderTarget(0, m_BackBuffer), S_OK);
+  m_Device->SetTexture(0, nullptr);
+  copySurface->Release();
+  halfSurface->Release();
+  copy->Release();
+  half->Release();
+}
+
+TEST_F(GLDeviceTest, BadDrawsAreRefused) {
+  Vertex28 v[3] = {};
+  uint16_t bad[3] = {0, 1, 7};
+  m_Device->SetFVF(HFVF_VERTEX28);
+  EXPECT_EQ(m_Device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 3, 1, bad, D3DFMT_INDEX16, v, 28),
+            D3DERR_INVALIDCALL);
+  EXPECT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, 48), D3DERR_INVALIDCALL) << "stride vs layout";
+  m_Device->SetFVF(0x42);
+  EXPECT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, 28), D3DERR_INVALIDCALL) << "unknown layout";
+
+  // Indices past the bound vertex buffer.
+  IDirect3DVertexBuffer9* vb = nullptr;
+  IDirect3DIndexBuffer9* ib = nullptr;
+  ASSERT_EQ(m_Device->CreateVertexBuffer(4 * 28, D3DUSAGE_WRITEONLY, HFVF_VERTEX28, D3DPOOL_MANAGED, &vb, nullptr),
+            S_OK);
+  ASSERT_EQ(m_Device->CreateIndexBuffer(6 * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr),
+            S_OK);
+  void* data = nullptr;
+  ASSERT_EQ(ib->Lock(0, 0, &data, 0), S_OK);
+  uint16_t indices[6] = {0, 1, 2, 2, 1, 4};
+  std::memcpy(data, indices, sizeof indices);
+  ib->Unlock();
+  EXPECT_EQ(vb->Lock(100, 20, &data, 0), D3DERR_INVALIDCALL) << "range past the end";
+  m_Device->SetFVF(HFVF_VERTEX28);
+  m_Device->SetStreamSource(0, vb, 0, 28);
+  m_Device->SetIndices(ib);
+  EXPECT_EQ(m_Device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 1), S_OK);
+  EXPECT_EQ(m_Device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3DERR_INVALIDCALL);
+  EXPECT_EQ(m_Device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 3, 2), D3DERR_INVALIDCALL);
+  m_Device->SetStreamSource(0, nullptr, 0, 0);
+  m_Device->SetIndices(nullptr);
+  vb->Release();
+  ib->Release();
+}
+
+}  // namespace
