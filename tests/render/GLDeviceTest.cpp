@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
+#include "HEffectFormat.h"
 #include "HGraphicsDevice.h"
 #include "HMath.h"
 #include "HVertex.h"
@@ -497,6 +499,106 @@ TEST_F(GLDeviceTest, BadDrawsAreRefused) {
   m_Device->SetIndices(nullptr);
   vb->Release();
   ib->Release();
+}
+
+TEST_F(GLDeviceTest, EffectPassesSetStatesRunGlslAndRestoreOnEnd) {
+  const char* source =
+      "texture tex0\n"
+      "float gain = 0.5\n"
+      "technique main\n"
+      "  pass p0\n"
+      "    D3DRS_ALPHABLENDENABLE = TRUE\n"
+      "    D3DRS_SRCBLEND = D3DBLEND_ONE\n"
+      "    D3DRS_DESTBLEND = D3DBLEND_ONE\n"
+      "    texture[0] = tex0\n"
+      "    pixelshader = ps\n"
+      "  end\n"
+      "end\n"
+      "glsl ps\n"
+      "void main() { h_FragColor = texture(tex0, hv_TexCoord0) * hv_Diffuse * gain; }\n"
+      "endglsl\n";
+  ID3DXEffect* effect = nullptr;
+  std::string messages;
+  ASSERT_EQ(D3DXCreateEffect(m_Device, source, static_cast<UINT>(std::strlen(source)), nullptr, nullptr, 0, nullptr,
+                             &effect, &messages),
+            S_OK)
+      << messages;
+  IDirect3DTexture9* texture = MakeTexture(1, 1, {0xFF80FF40});
+  ASSERT_EQ(effect->SetTexture("tex0", texture), S_OK);
+  ASSERT_EQ(effect->SetFloat(effect->GetParameterByName(nullptr, "gain"), 0.5f), S_OK);
+  Clear(0xFF101010);
+  UINT passes = 0;
+  ASSERT_EQ(effect->Begin(&passes, 0), S_OK);
+  ASSERT_EQ(passes, 1u);
+  ASSERT_EQ(effect->BeginPass(0), S_OK);
+  ASSERT_EQ(DrawRect(0, 0, 4, 4, 0xFFFFFFFF), S_OK);
+  // A parameter changed inside the pass takes effect after CommitChanges.
+  effect->SetFloat("gain", 1.0f);
+  effect->CommitChanges();
+  ASSERT_EQ(DrawRect(8, 0, 12, 4, 0xFFFFFFFF), S_OK);
+  effect->EndPass();
+  effect->End();
+  EXPECT_TRUE(Near(Pixel(1, 1), 0xFF509030, 2)) << Hex(Pixel(1, 1));  // half the texel added to 0x10
+  EXPECT_TRUE(Near(Pixel(9, 1), 0xFF90FF50, 2)) << Hex(Pixel(9, 1));
+  // End restored the blend state and the empty stage; the built-in stages draw again.
+  DWORD blend = 1;
+  m_Device->GetRenderState(D3DRS_ALPHABLENDENABLE, &blend);
+  EXPECT_EQ(blend, 0u);
+  IDirect3DBaseTexture9* bound = texture;
+  m_Device->GetTexture(0, &bound);
+  EXPECT_EQ(bound, nullptr);
+  ASSERT_EQ(DrawRect(20, 0, 24, 4, 0xFF336699), S_OK);
+  EXPECT_EQ(Hex(Pixel(21, 1)), "FF336699");
+  effect->Release();
+  texture->Release();
+}
+
+TEST_F(GLDeviceTest, EffectWhoseGlslDoesNotCompileFails) {
+  const char* source =
+      "technique main\n  pass p0\n    pixelshader = ps\n  end\nend\n"
+      "glsl ps\nvoid main() { h_FragColor = undefined_thing; }\nendglsl\n";
+  ID3DXEffect* effect = nullptr;
+  std::string messages;
+  EXPECT_TRUE(FAILED(D3DXCreateEffect(m_Device, source, static_cast<UINT>(std::strlen(source)), nullptr, nullptr, 0,
+                                      nullptr, &effect, &messages)));
+  EXPECT_EQ(effect, nullptr);
+  EXPECT_NE(messages.find("pass p0"), std::string::npos) << messages;
+  // The device still draws afterwards.
+  ASSERT_EQ(DrawRect(0, 0, 4, 4, 0xFF336699), S_OK);
+  EXPECT_EQ(Hex(Pixel(1, 1)), "FF336699");
+}
+
+TEST_F(GLDeviceTest, TexturesFromImageBytesHaveMipChainsAndLod) {
+  // A 4x2 TGA (uncompressed, 32 bits, top-left origin) decoded by content.
+  std::vector<uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 2, 0, 32, 0x28};
+  for (int i = 0; i < 8; ++i) {
+    uint8_t bgra[4] = {0x00, 0x00, 0xFF, 0xFF};  // red
+    tga.insert(tga.end(), bgra, bgra + 4);
+  }
+  IDirect3DTexture9* texture = nullptr;
+  ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(m_Device, tga.data(), static_cast<UINT>(tga.size()), D3DX_DEFAULT,
+                                                D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
+                                                D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture),
+            S_OK);
+  EXPECT_EQ(texture->GetLevelCount(), 3u);  // 4x2, 2x1, 1x1
+  D3DSURFACE_DESC desc;
+  texture->GetLevelDesc(0, &desc);
+  EXPECT_EQ(desc.Format, D3DFMT_A8R8G8B8);
+  EXPECT_EQ(texture->SetLOD(1), 0u);
+  EXPECT_EQ(texture->GetLOD(), 1u);
+  m_Device->SetTexture(0, texture);
+  ASSERT_EQ(DrawRect(0, 0, 4, 4, 0xFFFFFFFF), S_OK);
+  EXPECT_EQ(Hex(Pixel(1, 1)), "FFFF0000");
+  m_Device->SetTexture(0, nullptr);
+  texture->Release();
+  // Bytes that are no image: a failure result, no texture.
+  const char junk[] = "not an image at all";
+  texture = nullptr;
+  EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(m_Device, junk, sizeof junk, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
+                                                0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                                nullptr, nullptr, &texture),
+            D3DXERR_INVALIDDATA);
+  EXPECT_EQ(texture, nullptr);
 }
 
 }  // namespace
