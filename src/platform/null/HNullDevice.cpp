@@ -632,6 +632,13 @@ HRESULT CHNullDevice::SetIndices(IDirect3DIndexBuffer9* buffer) {
   return S_OK;
 }
 
+// The device draws exactly the two vertex layouts.
+bool CHNullDevice::DrawableLayout(UINT stride) const {
+  if (m_FVF == HFVF_VERTEX48) return stride == 0 || stride == 48;
+  if (m_FVF == HFVF_VERTEX28) return stride == 0 || stride == 28;
+  return false;
+}
+
 void CHNullDevice::RecordDraw(HNullDraw draw) {
   draw.fvf = m_FVF;
   draw.texture0 = m_Textures[0];
@@ -641,7 +648,7 @@ void CHNullDevice::RecordDraw(HNullDraw draw) {
 }
 
 HRESULT CHNullDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT, UINT primitiveCount) {
-  if (!m_Stream) return D3DERR_INVALIDCALL;
+  if (!m_Stream || !DrawableLayout(0)) return D3DERR_INVALIDCALL;
   HNullDraw draw;
   draw.call = "DrawPrimitive";
   draw.type = type;
@@ -652,7 +659,7 @@ HRESULT CHNullDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT, UINT primitiveC
 
 HRESULT CHNullDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int, UINT, UINT numVertices, UINT,
                                            UINT primitiveCount) {
-  if (!m_Stream || !m_Indices) return D3DERR_INVALIDCALL;
+  if (!m_Stream || !m_Indices || !DrawableLayout(0)) return D3DERR_INVALIDCALL;
   HNullDraw draw;
   draw.call = "DrawIndexedPrimitive";
   draw.type = type;
@@ -669,7 +676,7 @@ UINT VertexCountOf(D3DPRIMITIVETYPE type, UINT primitives) {
 }  // namespace
 
 HRESULT CHNullDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) {
-  if (!vertices || stride == 0) return D3DERR_INVALIDCALL;
+  if (!vertices || stride == 0 || !DrawableLayout(stride)) return D3DERR_INVALIDCALL;
   HNullDraw draw;
   draw.call = "DrawPrimitiveUP";
   draw.type = type;
@@ -685,7 +692,8 @@ HRESULT CHNullDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount
 HRESULT CHNullDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices,
                                              UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
                                              const void* vertices, UINT stride) {
-  if (!indices || !vertices || stride == 0 || indexFormat != D3DFMT_INDEX16) return D3DERR_INVALIDCALL;
+  if (!indices || !vertices || stride == 0 || indexFormat != D3DFMT_INDEX16 || !DrawableLayout(stride))
+    return D3DERR_INVALIDCALL;
   HNullDraw draw;
   draw.call = "DrawIndexedPrimitiveUP";
   draw.type = type;

@@ -177,6 +177,7 @@ class CHNullDevice : public IDirect3DDevice9 {
  private:
   void ResetStates();
   void RecordDraw(HNullDraw draw);
+  bool DrawableLayout(UINT stride) const;
 
   DWORD m_RenderStates[HRS_COUNT] = {};
   DWORD m_SamplerStates[HMAX_STAGES][HSAMP_COUNT] = {};
