@@ -4,6 +4,8 @@
 
 #include "HGlobals.h"
 #include "HMain.h"
+#include "HInputDevice.h"
+#include "sdl/HSdlInput.h"
 #include "sdl/HSdlWindowSystem.h"
 
 int main() {
@@ -12,10 +14,13 @@ int main() {
   {
     CHSdlWindowSystem windowSystem;
     SetWindowSystem(&windowSystem);
+    CHSdlInputBackend inputBackend;
+    SetInputBackend(&inputBackend);
     CreateEngineGlobals();
     status = GameMain();
     // The devices go before the window they were made for.
     DestroyEngineGlobals();
+    SetInputBackend(nullptr);
     SetWindowSystem(nullptr);
   }
   return status;
