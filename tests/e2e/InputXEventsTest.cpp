@@ -2,6 +2,7 @@
 // the SDL window system, arrive as commands through the SDL input backend and
 // the action map. The test runs its own X server so that no other test's
 // window can take the focus from it.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -201,6 +202,107 @@ TEST_F(InputXEvents, MouseMovesClicksAndWheel) {
   EXPECT_TRUE(SeesInOrder({"keyboard:weapons1=1", "mouse:wheel=120"}));
   Xdotool({"click", "5"});
   EXPECT_TRUE(SeesInOrder({"keyboard:weapons2=1", "mouse:wheel=-120"}));
+}
+
+// The backend's own rules, with events handed to it directly.
+TEST_F(InputXEvents, FocusLossLosesTheDevicesUntilItComesBack) {
+  Uint32 windowId = SDL_GetWindowID(static_cast<SDL_Window*>(m_Windows.NativeWindow()));
+  auto windowEvent = [&](Uint8 which) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = windowId;
+    e.window.event = which;
+    m_Backend.HandleEvent(&e);
+  };
+  uint8_t keys[HKEY_COUNT] = {};
+  ASSERT_EQ(m_Backend.Acquire(HInputDeviceKind::Keyboard), S_OK);
+  windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  EXPECT_EQ(m_Backend.ReadKeyboard(keys), HINPUT_E_INPUTLOST);
+  EXPECT_EQ(m_Backend.ReadKeyboard(keys), HINPUT_E_NOTACQUIRED);
+  EXPECT_EQ(m_Backend.Acquire(HInputDeviceKind::Keyboard), HINPUT_E_OTHERAPPHASPRIO);
+  windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+  EXPECT_EQ(m_Backend.Acquire(HInputDeviceKind::Keyboard), S_OK);
+  EXPECT_EQ(m_Backend.ReadKeyboard(keys), S_OK);
+  // No joystick here: none to acquire, and a removal event changes nothing.
+  EXPECT_FALSE(m_Backend.HasJoystick());
+  EXPECT_EQ(m_Backend.Acquire(HInputDeviceKind::Joystick), HINPUT_E_UNPLUGGED);
+  SDL_Event removed{};
+  removed.type = SDL_JOYDEVICEREMOVED;
+  removed.jdevice.which = 0;
+  m_Backend.HandleEvent(&removed);
+  EXPECT_EQ(m_Backend.Acquire(HInputDeviceKind::Mouse), S_OK);
+}
+
+TEST_F(InputXEvents, SnapshotsKeepTapsAndScaleTheWheel) {
+  ASSERT_EQ(m_Backend.Acquire(HInputDeviceKind::Keyboard), S_OK);
+  ASSERT_EQ(m_Backend.Acquire(HInputDeviceKind::Mouse), S_OK);
+  uint8_t keys[HKEY_COUNT] = {};
+  ASSERT_EQ(m_Backend.ReadKeyboard(keys), S_OK);
+  for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.scancode = SDL_SCANCODE_SPACE;
+    m_Backend.HandleEvent(&e);
+  }
+  ASSERT_EQ(m_Backend.ReadKeyboard(keys), S_OK);
+  EXPECT_EQ(keys[0x39], 0x80);  // pressed and released since the last read
+  ASSERT_EQ(m_Backend.ReadKeyboard(keys), S_OK);
+  EXPECT_EQ(keys[0x39], 0);
+
+  struct Case {
+    Sint32 notches;
+    Uint32 direction;
+    int32_t wheel;
+  } cases[] = {{1, SDL_MOUSEWHEEL_NORMAL, 120}, {-2, SDL_MOUSEWHEEL_NORMAL, -240}, {1, SDL_MOUSEWHEEL_FLIPPED, -120}};
+  for (const auto& c : cases) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = c.notches;
+    e.wheel.direction = c.direction;
+    m_Backend.HandleEvent(&e);
+    HMouseState mouse;
+    ASSERT_EQ(m_Backend.ReadMouse(&mouse), S_OK);
+    EXPECT_EQ(mouse.wheel, c.wheel) << c.notches;
+  }
+}
+
+TEST(InputSdlKeys, ScanCodesGiveTheKeyCodesOfTheNameTable) {
+  struct Case {
+    SDL_Scancode scancode;
+    const char* name;
+  } cases[] = {
+      {SDL_SCANCODE_ESCAPE, "Esc"},       {SDL_SCANCODE_A, "A"},
+      {SDL_SCANCODE_Q, "Q"},              {SDL_SCANCODE_Z, "Z"},
+      {SDL_SCANCODE_M, "M"},              {SDL_SCANCODE_P, "P"},
+      {SDL_SCANCODE_0, "0"},              {SDL_SCANCODE_SEMICOLON, ";"},
+      {SDL_SCANCODE_GRAVE, "`"},          {SDL_SCANCODE_BACKSLASH, "\\"},
+      {SDL_SCANCODE_SPACE, "Space"},      {SDL_SCANCODE_LSHIFT, "LShift"},
+      {SDL_SCANCODE_RALT, "RAlt"},        {SDL_SCANCODE_KP_ENTER, "NumPad Enter"},
+      {SDL_SCANCODE_KP_DIVIDE, "Numpad /"}, {SDL_SCANCODE_KP_EQUALS, "Numpad ="},
+      {SDL_SCANCODE_KP_7, "NumPad 7"},    {SDL_SCANCODE_F15, "F15"},
+      {SDL_SCANCODE_UP, "Up"},            {SDL_SCANCODE_PAGEDOWN, "PgDn"},
+      {SDL_SCANCODE_DELETE, "Del"},       {SDL_SCANCODE_PAUSE, "Pause"},
+  };
+  for (const auto& c : cases) {
+    int code = SdlScancodeToKeyCode(c.scancode);
+    ASSERT_LT(code, HKEY_NAME_COUNT) << c.name;
+    EXPECT_STREQ(KeyNames[code], c.name) << SDL_GetScancodeName(c.scancode);
+  }
+  // Distinct keys give distinct codes (the ISO hash key shares the
+  // backslash position), and no key gives the code 0.
+  std::vector<int> owner(HKEY_COUNT, -1);
+  for (int sc = 1; sc < SDL_NUM_SCANCODES; ++sc) {
+    int code = SdlScancodeToKeyCode(sc);
+    if (code == 0 || sc == SDL_SCANCODE_NONUSHASH) continue;
+    EXPECT_EQ(owner[code], -1) << SDL_GetScancodeName(static_cast<SDL_Scancode>(sc));
+    owner[code] = sc;
+  }
+  EXPECT_EQ(SdlScancodeToKeyCode(SDL_SCANCODE_UNKNOWN), 0);
+}
+
+TEST(InputSdlKeys, AxesScaleToTheJoystickRange) {
+  int cases[][2] = {{-32768, -1000}, {32767, 1000}, {0, 0}, {16384, 500}, {-16384, -500}};
+  for (auto& c : cases) EXPECT_EQ(SdlAxisToRange(c[0]), c[1]) << c[0];
 }
 
 }  // namespace
