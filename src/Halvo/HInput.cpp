@@ -198,7 +198,8 @@ HRESULT CHInput::LoadActions(const std::string& path) {
   while (reader.NextLine(line)) {
     CHTokenizer tokenizer(line, ";", true);
     std::string action, text, keyName;
-    tokenizer.NextToken(action) && tokenizer.NextToken(text) && tokenizer.NextToken(keyName);
+    // Missing fields stay empty; fields after the third are ignored.
+    if (tokenizer.NextToken(action) && tokenizer.NextToken(text)) tokenizer.NextToken(keyName);
     CHActionBinding binding;
     int code = FindKeyCode(keyName);
     // A name that isn't in the table binds no key (code 0, which no key sends).
