@@ -4,7 +4,9 @@
 
 #include "HGlobals.h"
 #include "HMain.h"
+#include "HInputDevice.h"
 #include "gl/HGLDevice.h"
+#include "sdl/HSdlInput.h"
 #include "sdl/HSdlWindowSystem.h"
 
 int main() {
@@ -13,6 +15,8 @@ int main() {
   {
     CHSdlWindowSystem windowSystem;
     SetWindowSystem(&windowSystem);
+    CHSdlInputBackend inputBackend;
+    SetInputBackend(&inputBackend);
     // The renderer draws through OpenGL on the window system's window.
     HInstallGLGraphics();
     CreateEngineGlobals();
@@ -20,6 +24,7 @@ int main() {
     // The devices go before the window they were made for.
     DestroyEngineGlobals();
     SetGraphicsBackend(nullptr);
+    SetInputBackend(nullptr);
     SetWindowSystem(nullptr);
   }
   return status;
