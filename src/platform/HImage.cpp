@@ -95,8 +95,23 @@ bool DecodeJpeg(const void* data, size_t size, CHImage* out, std::string* error)
   return true;
 }
 
+// An uncompressed TGA must hold every pixel its header declares (the decoder
+// would otherwise fill the missing ones silently).
+bool TgaComplete(const unsigned char* b, size_t size) {
+  if (size < 18) return true;  // not a TGA; the decoder decides
+  unsigned type = b[2];
+  if (type != 1 && type != 2 && type != 3) return true;  // other kinds: RLE or not a TGA
+  size_t idLength = b[0];
+  size_t mapLength = b[5] | (b[6] << 8);
+  size_t mapBits = b[7];
+  size_t width = b[12] | (b[13] << 8), height = b[14] | (b[15] << 8), bits = b[16];
+  size_t need = 18 + idLength + (b[1] ? mapLength * ((mapBits + 7) / 8) : 0) + width * height * ((bits + 7) / 8);
+  return size >= need;
+}
+
 bool DecodeOther(const void* data, size_t size, CHImage* out, std::string* error) {
   if (size > 0x7FFFFFFF) return Fail(error, "image too large");
+  if (!TgaComplete(static_cast<const unsigned char*>(data), size)) return Fail(error, "tga: file cut short");
   int w = 0, h = 0, comp = 0;
   const auto* bytes = static_cast<const stbi_uc*>(data);
   if (!stbi_info_from_memory(bytes, static_cast<int>(size), &w, &h, &comp))
