@@ -601,4 +601,48 @@ TEST_F(GLDeviceTest, TexturesFromImageBytesHaveMipChainsAndLod) {
   EXPECT_EQ(texture, nullptr);
 }
 
+TEST_F(GLDeviceTest, MultisampledBackBufferIsResolvedForCopiesAndReadBack) {
+  DWORD levels = 0;
+  if (FAILED(m_D3D->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE, D3DMULTISAMPLE_NONMASKABLE,
+                                               &levels)))
+    GTEST_SKIP() << "no multisampling on this context";
+  EXPECT_GE(levels, 1u);
+  m_BackBuffer->Release();
+  m_BackBuffer = nullptr;
+  D3DPRESENT_PARAMETERS pp;
+  pp.BackBufferWidth = kW;
+  pp.BackBufferHeight = kH;
+  pp.Windowed = 1;
+  pp.EnableAutoDepthStencil = 1;
+  pp.AutoDepthStencilFormat = D3DFMT_D16;
+  pp.MultiSampleType = D3DMULTISAMPLE_NONMASKABLE;
+  pp.MultiSampleQuality = levels - 1;
+  ASSERT_EQ(m_Device->Reset(&pp), S_OK);
+  ASSERT_EQ(m_Device->GetRenderTarget(0, &m_BackBuffer), S_OK);
+  D3DSURFACE_DESC desc;
+  m_BackBuffer->GetDesc(&desc);
+  EXPECT_EQ(desc.MultiSampleType, D3DMULTISAMPLE_NONMASKABLE);
+  m_Device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  Clear(0xFF000000);
+  ASSERT_EQ(DrawRect(8, 8, 24, 24, 0xFF336699), S_OK);
+  EXPECT_EQ(Hex(Pixel(16, 16)), "FF336699");
+  EXPECT_EQ(Hex(Pixel(30, 30)), "FF000000");
+  IDirect3DTexture9* copy = nullptr;
+  ASSERT_EQ(m_Device->CreateTexture(kW, kH, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &copy, nullptr),
+            S_OK);
+  IDirect3DSurface9* surface = nullptr;
+  copy->GetSurfaceLevel(0, &surface);
+  ASSERT_EQ(m_Device->StretchRect(m_BackBuffer, nullptr, surface, nullptr, D3DTEXF_POINT), S_OK);
+  EXPECT_EQ(Pixels(surface), Pixels());
+  // Drawing into a single-sample target while the depth buffer is multisampled.
+  ASSERT_EQ(m_Device->SetRenderTarget(0, surface), S_OK);
+  ASSERT_EQ(DrawRect(0, 0, 4, 4, 0xFFFFFFFF), S_OK);
+  EXPECT_EQ(Hex(Pixels(surface)[kW + 1]), "FFFFFFFF");
+  m_Device->SetRenderTarget(0, m_BackBuffer);
+  surface->Release();
+  copy->Release();
+  EXPECT_EQ(m_Device->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+}
+
 }  // namespace
