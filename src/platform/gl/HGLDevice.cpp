@@ -9,7 +9,9 @@
 #include "HGLDevice.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <epoxy/gl.h>
+#include <link.h>
 
 #include <algorithm>
 #include <chrono>
@@ -1648,6 +1650,25 @@ void CHGLEffect::OnEndPass() { m_GLDevice->UseEffectProgram(nullptr); }
 // ---------------------------------------------------------------------------
 // The factory
 
+// The GL driver modules stay loaded until the process ends, even after the
+// window system closes its display: their process-wide allocations then stay
+// attributable to them (the leak checker of the sanitizer builds reports
+// allocations of unloaded modules as the program's own), and a later context
+// does not reload them.
+void PinDriverModules() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) -> int {
+        const char* name = info->dlpi_name;
+        if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libgallium") ||
+                     std::strstr(name, "libGLX_mesa") || std::strstr(name, "libLLVM"))) {
+          // A reference of our own that is never dropped.
+          dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        }
+        return 0;
+      },
+      nullptr);
+}
+
 class CHGLDirect3D : public IDirect3D9 {
  public:
   explicit CHGLDirect3D(const HGLOptions& options) : m_Options(options) {}
@@ -1738,6 +1759,7 @@ class CHGLDirect3D : public IDirect3D9 {
     context->window = window;
     context->gl = gl;
     SDL_GL_MakeCurrent(window, gl);
+    PinDriverModules();
     if (epoxy_gl_version() < 33) {
       HLog("OpenGL: version 3.3 is needed, the context offers %d.%d\n", epoxy_gl_version() / 10,
            epoxy_gl_version() % 10);
