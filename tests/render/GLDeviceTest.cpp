@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -643,6 +644,32 @@ TEST_F(GLDeviceTest, MultisampledBackBufferIsResolvedForCopiesAndReadBack) {
   surface->Release();
   copy->Release();
   EXPECT_EQ(m_Device->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+}
+
+TEST(GLDevicePacing, PresentKeepsFramesAtLeastOneSixtiethApart) {
+  static const bool video = SDL_Init(SDL_INIT_VIDEO) == 0;
+  if (!video) GTEST_SKIP() << "no display";
+  SDL_Window* window = SDL_CreateWindow("pacing", 0, 0, 32, 32, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  ASSERT_NE(window, nullptr);
+  HGLOptions options;
+  options.window = window;  // pacing on, as in the game
+  IDirect3D9* d3d = HCreateGLDirect3D(options);
+  D3DPRESENT_PARAMETERS pp;
+  pp.BackBufferWidth = 32;
+  pp.BackBufferHeight = 32;
+  pp.Windowed = 1;
+  IDirect3DDevice9* device = nullptr;
+  ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, &device), S_OK);
+  device->Present(nullptr, nullptr, nullptr, nullptr);
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 6; ++i) device->Present(nullptr, nullptr, nullptr, nullptr);
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  // Six frames after the first: at least six periods of 1/60 s (the display
+  // here has no vertical sync of its own).
+  EXPECT_GE(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count(), 6 * 16667 - 2000);
+  device->Release();
+  d3d->Release();
+  SDL_DestroyWindow(window);
 }
 
 }  // namespace

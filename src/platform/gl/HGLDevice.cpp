@@ -726,7 +726,7 @@ class CHGLDevice : public IDirect3DDevice9 {
   CHGLSurface m_ResolveSurface{nullptr};
 
   bool m_InScene = false;
-  Clock::time_point m_NextFrame{};
+  Clock::time_point m_LastFrame{};
 };
 
 CHGLDevice::~CHGLDevice() {
@@ -905,7 +905,7 @@ HRESULT CHGLDevice::Init(const D3DPRESENT_PARAMETERS& pp) {
   HRESULT hr = CreateBackBuffer(pp);
   if (FAILED(hr)) return hr;
   SDL_GL_SetSwapInterval(1);
-  m_NextFrame = Clock::now();
+  m_LastFrame = Clock::now();
   return S_OK;
 }
 
@@ -1049,13 +1049,21 @@ HRESULT CHGLDevice::Present(const RECT* source, const RECT* dest, HWND, const vo
   m_TargetDirty = true;
   m_StateDirty = true;
   if (m_Options.pacing) {
-    // Frames at least 1/60 s apart, whatever the display's refresh or the
-    // driver's swap interval; a late frame does not make the next ones hurry.
+    // Frames at least 1/60 s apart whatever the display's refresh or the
+    // driver's swap interval. A swap that already waited for a 60 Hz display
+    // returns about one period after the last frame and is not delayed (so the
+    // timer never fights the vertical sync); a faster display or none at all is
+    // held back to the period. A late frame does not make the next ones hurry.
     const auto period = std::chrono::microseconds(16667);
+    const auto slack = std::chrono::milliseconds(2);
     auto now = Clock::now();
-    m_NextFrame += period;
-    if (m_NextFrame > now) std::this_thread::sleep_until(m_NextFrame);
-    else m_NextFrame = now;
+    auto target = m_LastFrame + period;
+    if (now + slack < target) {
+      std::this_thread::sleep_until(target);
+      m_LastFrame = target;
+    } else {
+      m_LastFrame = now;
+    }
   }
   return S_OK;
 }
