@@ -4,6 +4,7 @@
 
 #include "HGlobals.h"
 #include "HMain.h"
+#include "al/HALAudio.h"
 #include "sdl/HSdlWindowSystem.h"
 
 int main() {
@@ -12,10 +13,15 @@ int main() {
   {
     CHSdlWindowSystem windowSystem;
     SetWindowSystem(&windowSystem);
+    CHALAudio audio;
+    SetSoundSystem(&audio);
+    SetMusicSystem(&audio);
     CreateEngineGlobals();
     status = GameMain();
     // The devices go before the window they were made for.
     DestroyEngineGlobals();
+    SetMusicSystem(nullptr);
+    SetSoundSystem(nullptr);
     SetWindowSystem(nullptr);
   }
   return status;
