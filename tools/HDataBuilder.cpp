@@ -8,6 +8,8 @@
 
 #include "HArchivePacker.h"
 #include "HFileSystem.h"
+#include "HMusicGenerator.h"
+#include "HSoundGenerator.h"
 
 namespace fs = std::filesystem;
 
@@ -116,7 +118,7 @@ bool CHDataBuild::Add(const std::string& path, std::vector<uint8_t> bytes, const
 }
 
 const std::vector<HDataGenerator>& DataGenerators() {
-  static const std::vector<HDataGenerator> generators;
+  static const std::vector<HDataGenerator> generators = {GenerateSounds, GenerateMusic};
   return generators;
 }
 

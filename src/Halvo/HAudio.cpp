@@ -26,7 +26,8 @@ HRESULT CHAudio::Init(HWND window) {
   HRESULT hr = device->Open(desc);
   if (FAILED(hr)) return HREPORT("HAudio", hr);
   m_Device = device;
-  m_SoundManager = std::make_unique<CHSoundManager>(m_Device);
+  // A second call keeps the store: its sounds are held by their users.
+  if (!m_SoundManager) m_SoundManager = std::make_unique<CHSoundManager>(m_Device);
   // The listener keeps the device's default factors: one world unit per
   // metre, the natural rolloff and Doppler effect.
   m_Device->SetListenerFactors(1.0f, 1.0f, 1.0f);
