@@ -3,8 +3,10 @@
 #include <clocale>
 
 #include "HGlobals.h"
+#include "HInputDevice.h"
 #include "HMain.h"
 #include "al/HALAudio.h"
+#include "sdl/HSdlInput.h"
 #include "sdl/HSdlWindowSystem.h"
 
 int main() {
@@ -13,6 +15,8 @@ int main() {
   {
     CHSdlWindowSystem windowSystem;
     SetWindowSystem(&windowSystem);
+    CHSdlInputBackend inputBackend;
+    SetInputBackend(&inputBackend);
     CHALAudio audio;
     SetSoundSystem(&audio);
     SetMusicSystem(&audio);
@@ -22,6 +26,7 @@ int main() {
     DestroyEngineGlobals();
     SetMusicSystem(nullptr);
     SetSoundSystem(nullptr);
+    SetInputBackend(nullptr);
     SetWindowSystem(nullptr);
   }
   return status;

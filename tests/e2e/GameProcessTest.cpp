@@ -54,11 +54,13 @@ int WaitExit(pid_t pid, std::chrono::seconds timeout) {
   return -1;
 }
 
-// The id of the window with that exact title, or empty after the timeout.
-std::string WaitWindow(const std::string& title, std::chrono::seconds timeout) {
+// The id of the window of that process with that exact title, or empty
+// after the timeout. Other tests may have game windows open on the same display.
+std::string WaitWindow(pid_t pid, const std::string& title, std::chrono::seconds timeout) {
   auto until = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < until) {
-    std::string id = Capture("xdotool search --name '^" + title + "$' 2>/dev/null | head -n 1");
+    std::string id = Capture("xdotool search --all --pid " + std::to_string(pid) + " --name '^" + title +
+                             "$' 2>/dev/null | head -n 1");
     if (!id.empty()) return id.substr(0, id.find('\n'));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
@@ -84,7 +86,7 @@ TEST_F(GameProcessTest, OpensItsWindowWritesDefaultsAndClosesCleanly) {
   testutil::WriteFile("Halvo.cfg", "ScreenWidth 1024\nScreenHeight 768\n");
   pid_t game = StartGame();
   ASSERT_GT(game, 0);
-  std::string window = WaitWindow("Torvik Ascent", std::chrono::seconds(20));
+  std::string window = WaitWindow(game, "Torvik Ascent", std::chrono::seconds(20));
   ASSERT_FALSE(window.empty()) << "no window titled Torvik Ascent";
   std::string geometry = Capture("xdotool getwindowgeometry " + window);
   EXPECT_NE(geometry.find("1024x768"), std::string::npos) << geometry;
@@ -104,7 +106,7 @@ TEST_F(GameProcessTest, OpensItsWindowWritesDefaultsAndClosesCleanly) {
 TEST_F(GameProcessTest, FirstStartWithoutSettingsWritesThem) {
   pid_t game = StartGame();
   ASSERT_GT(game, 0);
-  ASSERT_FALSE(WaitWindow("Torvik Ascent", std::chrono::seconds(20)).empty());
+  ASSERT_FALSE(WaitWindow(game, "Torvik Ascent", std::chrono::seconds(20)).empty());
   kill(game, SIGTERM);
   EXPECT_EQ(WaitExit(game, std::chrono::seconds(20)), 0);
   std::string settings = testutil::ReadFile("Halvo.cfg");
