@@ -1,10 +1,5 @@
 #include "HMusicSystem.h"
 
-#include <algorithm>
-
-#include "HFileSystem.h"
-#include "HLog.h"
-
 namespace {
 CHNullMusicSystem g_DefaultMusicSystem;
 IMusicSystem* g_MusicSystem = nullptr;

@@ -6,7 +6,6 @@
 #include <mpg123.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -111,7 +110,6 @@ class CHALSoundInstance : public ISoundInstance {
 
   HRESULT Play(bool loop) override {
     if (!m_State->IsOpen() || !m_Buffer) return E_FAIL;
-    m_Loop = loop;
     if (SourcePlaying()) {
       alSourcei(Source(), AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
       return S_OK;
@@ -245,7 +243,6 @@ class CHALSoundInstance : public ISoundInstance {
   uint32_t m_FrameBytes = 0;
   int m_Voice = -1;
   uint32_t m_Offset = 0;  // sample frames; where the next Play starts
-  bool m_Loop = false;
   float m_Gain = 1.0f;
   uint32_t m_Frequency = 0;
   HVector3f m_Position, m_Velocity;
@@ -474,9 +471,8 @@ class CHALMusicStream : public IMusicStream {
     m_Running = false;
   }
 
+  // The source must be stopped: detaches every queued buffer.
   void UnqueueAll() {
-    ALint queued = 0;
-    alGetSourcei(m_Source, AL_BUFFERS_QUEUED, &queued);
     alSourcei(m_Source, AL_BUFFER, 0);
     m_Free.assign(m_Buffers, m_Buffers + kBuffers);
     m_Sizes.clear();
