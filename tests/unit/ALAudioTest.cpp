@@ -172,7 +172,17 @@ TEST_F(ALAudioTest, PlayDoesNotRestartAndStopDoesNotRewind) {
   sound->Rewind();
   EXPECT_GT(Rms(Render(0.1)).left, 0.05);  // from the start
 
-  // A one-shot play that reaches its end is back at the start.
+  // A one-shot play that reaches its end is back at the start, also when it
+  // had been stopped half-way before and nobody looked in between.
+  sound->Stop();
+  sound->Rewind();
+  sound->Play(0, 0);
+  Render(0.3);  // stopped in the silence after the tone
+  sound->Stop();
+  sound->Play(0, 0);
+  Render(1.0);
+  EXPECT_EQ(sound->Play(0, 0), S_OK);
+  EXPECT_GT(Rms(Render(0.1)).left, 0.05);
   Render(1.0);
   EXPECT_EQ(sound->IsPlaying(), 0);
   EXPECT_EQ(sound->Play(0, 0), S_OK);

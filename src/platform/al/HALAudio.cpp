@@ -114,7 +114,10 @@ class CHALSoundInstance : public ISoundInstance {
       alSourcei(Source(), AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
       return S_OK;
     }
-    if (m_Voice < 0) {
+    if (m_Voice >= 0) {
+      // Held but silent: the last play reached its end, so the next starts over.
+      m_Offset = 0;
+    } else {
       m_Voice = m_State->AcquireVoice(this);
       if (m_Voice < 0) return E_FAIL;
     }
@@ -143,6 +146,7 @@ class CHALSoundInstance : public ISoundInstance {
 
   HRESULT SetPosition(uint32_t byteOffset) override {
     if (byteOffset > m_Desc.bytes) return E_INVALIDARG;
+    if (m_Voice >= 0 && !SourcePlaying()) DropVoice();  // ended: the voice goes back first
     m_Offset = m_FrameBytes ? byteOffset / m_FrameBytes : 0;
     if (SourcePlaying()) alSourcei(Source(), AL_SAMPLE_OFFSET, static_cast<ALint>(m_Offset));
     return S_OK;
