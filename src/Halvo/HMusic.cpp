@@ -21,6 +21,8 @@ HRESULT CHMusic::ApplyVolume(float volume) {
   return S_OK;
 }
 
+float CHMusic::FadedVolume() const { return m_FadingIn || m_FadingOut ? m_Fade * m_Volume : m_Volume; }
+
 HRESULT CHMusic::Play(const std::string& name, bool loop) {
   m_FrameCounter = 0;
   if (name == m_Current) return S_OK;
@@ -41,7 +43,9 @@ HRESULT CHMusic::Play(const std::string& name, bool loop) {
     m_Playing = true;
     m_Paused = false;
   }
-  return ApplyVolume(m_Volume);
+  // A track that begins to fade in starts silent rather than at full level
+  // until the first fade step.
+  return ApplyVolume(FadedVolume());
 }
 
 HRESULT CHMusic::Load(const std::string& name, bool loop) {
@@ -112,7 +116,7 @@ bool CHMusic::Resume() {
   }
   m_Playing = true;
   m_Paused = false;
-  ApplyVolume(m_Volume);
+  ApplyVolume(FadedVolume());
   return true;
 }
 

@@ -53,6 +53,8 @@ class CHMusic {
  protected:
   // Sends a volume (0..1) through the volume curve to the stream.
   HRESULT ApplyVolume(float volume);
+  // The volume with the running fade, if any.
+  float FadedVolume() const;
 
   std::unique_ptr<IMusicStream> m_Stream;
   bool m_Loop = false;

@@ -54,7 +54,7 @@ TEST_F(MusicTest, FirstTrackLoadsRunsAndFadesIn) {
   EXPECT_TRUE(Stream()->m_Running);
   EXPECT_TRUE(m_Music->IsFadingIn());
   EXPECT_EQ(m_Music->Fade(), 0.0f);
-  EXPECT_EQ(Stream()->m_Volume, -437);  // Play applies the volume without the fade
+  EXPECT_EQ(Stream()->m_Volume, -7000);  // starts silent, not at full level
 
   m_Music->Update();
   EXPECT_FLOAT_EQ(m_Music->Fade(), 0.05f * CHMusic::kFadeSpeed);
@@ -152,7 +152,8 @@ TEST_F(MusicTest, PauseHoldsFadesAndRestarts) {
   EXPECT_TRUE(Stream()->m_Running);
   EXPECT_FALSE(m_Music->IsPaused());
   EXPECT_EQ(Stream()->Position(), 12.0);
-  EXPECT_EQ(Stream()->m_Volume, -437);  // the volume is applied again
+  // The volume is applied again, with the fade where it stands.
+  EXPECT_EQ(Stream()->m_Volume, VolumeToAttenuation(fade * 0.5f));
   m_Music->Update();
   EXPECT_GT(m_Music->Fade(), fade);
 
@@ -203,6 +204,7 @@ TEST_F(MusicTest, MissingTrackIsSilentAndTheNextOneStillComes) {
 TEST_F(MusicTest, VolumeGoesThroughTheCurve) {
   EXPECT_EQ(m_Music->SetVolume(1.0f), S_OK);  // nothing loaded: kept only
   ASSERT_EQ(m_Music->Play("menu.mp3", true), S_OK);
+  UpdateWhileFading();
   EXPECT_EQ(Stream()->m_Volume, 0);
   EXPECT_EQ(m_Music->SetVolume(0.0f), S_OK);
   EXPECT_EQ(Stream()->m_Volume, -7000);
