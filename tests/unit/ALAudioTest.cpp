@@ -293,8 +293,14 @@ TEST_F(ALMusicTest, ATrackEndsAndStaysAtTheStart) {
   }
   ASSERT_TRUE(ended);
   EXPECT_TRUE(music.Stream()->IsRunning());  // running, silent, until stopped
+  EXPECT_GT(music.Stream()->Position(), 0.45);
+  // What the player does at the end of a track that does not loop.
+  EXPECT_EQ(music.Stream()->Stop(), S_OK);
   EXPECT_EQ(music.Stream()->Rewind(), S_OK);
-  EXPECT_NEAR(music.Stream()->Position(), 0.0, 0.01);
+  EXPECT_FALSE(music.Stream()->IsRunning());
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(music.Stream()->Position(), 0.0);
+  EXPECT_FALSE(music.Stream()->TakeCompletion());
 }
 
 TEST_F(ALMusicTest, DamagedOrMissingTracksAreRefused) {
