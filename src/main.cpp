@@ -3,8 +3,9 @@
 #include <clocale>
 
 #include "HGlobals.h"
-#include "HMain.h"
 #include "HInputDevice.h"
+#include "HMain.h"
+#include "al/HALAudio.h"
 #include "gl/HGLDevice.h"
 #include "sdl/HSdlInput.h"
 #include "sdl/HSdlWindowSystem.h"
@@ -17,6 +18,9 @@ int main() {
     SetWindowSystem(&windowSystem);
     CHSdlInputBackend inputBackend;
     SetInputBackend(&inputBackend);
+    CHALAudio audio;
+    SetSoundSystem(&audio);
+    SetMusicSystem(&audio);
     // The renderer draws through OpenGL on the window system's window.
     HInstallGLGraphics();
     CreateEngineGlobals();
@@ -24,6 +28,8 @@ int main() {
     // The devices go before the window they were made for.
     DestroyEngineGlobals();
     SetGraphicsBackend(nullptr);
+    SetMusicSystem(nullptr);
+    SetSoundSystem(nullptr);
     SetInputBackend(nullptr);
     SetWindowSystem(nullptr);
   }

@@ -9,6 +9,8 @@
 #include "HArchivePacker.h"
 #include "HFileSystem.h"
 #include "HLoadingPicture.h"
+#include "HMusicGenerator.h"
+#include "HSoundGenerator.h"
 
 namespace fs = std::filesystem;
 
@@ -117,9 +119,7 @@ bool CHDataBuild::Add(const std::string& path, std::vector<uint8_t> bytes, const
 }
 
 const std::vector<HDataGenerator>& DataGenerators() {
-  static const std::vector<HDataGenerator> generators = {
-      GenerateLoadingPicture,
-  };
+  static const std::vector<HDataGenerator> generators = {GenerateLoadingPicture, GenerateSounds, GenerateMusic};
   return generators;
 }
 

@@ -1,45 +1,43 @@
-// The audio device and its sound store. For now only the operations the
-// engine calls, without a sound device: every sound is silent.
+// The audio device: opens the sound output in the settings' format, holds the
+// one 3-D listener and owns the sound store. Every part of the game that
+// makes a sound asks it for a CHSoundBuffer and plays it itself.
 #pragma once
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "HResult.h"
+#include "HSound.h"
 #include "HWindowSystem.h"
 
 struct D3DXVECTOR3;
-
-// One loaded sound.
-class CHSoundBuffer {
- public:
-  explicit CHSoundBuffer(const std::string& name) : m_Name(name) {}
-  virtual ~CHSoundBuffer() = default;
-  // Sets the play position to the start.
-  HRESULT Rewind();
-  // One play from the current position.
-  HRESULT Play(DWORD priority, DWORD flags);
-  const std::string& Name() const { return m_Name; }
-
- private:
-  std::string m_Name;
-};
+class CHSoundManager;
 
 class CHAudio {
  public:
   CHAudio();
   virtual ~CHAudio();
-  // Opens the sound device in the settings' format; negative on failure.
+
+  // Opens the sound device of the installed sound system in the settings'
+  // format and creates the sound store; negative when there is no device.
   HRESULT Init(HWND window);
-  // The one shared buffer of a sound file of the "Sounds" folder (loaded on
-  // first request and kept for the whole run); null when it can't be loaded.
-  // The caller neither owns nor releases it.
-  CHSoundBuffer* GetSound(const std::string& name, int positional, int unique);
-  // Places the listener at position facing front, z up.
+  // The store's sound of that file name (see CHSoundManager::GetSound); null
+  // only before Init.
+  CHSoundBuffer* GetSound(const std::string& name, int is3D, int unique);
+  // Places a 3-D sound (world position and velocity).
+  void SetSoundPosition(CHSoundBuffer* sound, const D3DXVECTOR3* position, const D3DXVECTOR3* velocity);
+  // The 3-D sound's minimum and maximum distance.
+  void SetSoundDistances(CHSoundBuffer* sound, float minimum, float maximum);
+  // Moves and turns the listener: at position facing front, top (0, 0, 1).
   void SetListener(const D3DXVECTOR3* position, const D3DXVECTOR3* front);
+  // Gives every loaded sound the "soundvolume" setting.
+  void ApplySoundVolume();
+
+  CHSoundManager* SoundManager() const { return m_SoundManager.get(); }
 
  private:
-  std::vector<std::unique_ptr<CHSoundBuffer>> m_Store;
+  HWND m_Window = nullptr;
+  ISoundSystem* m_Device = nullptr;
+  std::unique_ptr<CHSoundManager> m_SoundManager;
 };
 
 extern CHAudio* g_Audio;

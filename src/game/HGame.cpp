@@ -7,6 +7,7 @@
 #include "HLog.h"
 #include "HMusic.h"
 #include "HObject.h"
+#include "HSound.h"
 #include "HUtil.h"
 
 float g_GameSpeed = 1.0f;
@@ -52,6 +53,8 @@ HRESULT CHGame::Frame() {
 
   m_Input.Update();
   const float dt = g_FrameDelta * g_GameSpeed;
+  // Every sound started in this frame plays at its file's rate times the game speed.
+  g_SoundPitchScale = g_GameSpeed;
   UpdateLoopEntities(dt);
 
   // The glare samples of this frame become their mean, and the smoothed

@@ -75,6 +75,8 @@ class GameProcessTest : public ::testing::Test {
     fs::copy(kData, "Halvo", fs::copy_options::recursive);
     // Each run gets its own lock folder, so tests never see another game.
     setenv("XDG_RUNTIME_DIR", m_Dir.Path().c_str(), 1);
+    // The game needs a sound device: OpenAL Soft's null output, never a sound card.
+    setenv("ALSOFT_DRIVERS", "null", 1);
   }
   testutil::TempDir m_Dir;
 };

@@ -50,6 +50,8 @@ class ArchiveBuilderTest : public ::testing::Test {
     WriteFile("src/Halvo/records.dat", "developer's records");
     m_Options.dataFolder = "src";
     m_Options.outFolder = "run";
+    // The builder's own behaviour; the asset generators have tests of their own.
+    m_Options.generators = {};
   }
   void TearDown() override { CHArchive::Reset(); }
 

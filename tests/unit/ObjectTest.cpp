@@ -39,7 +39,7 @@ TEST(ObjectTest, BareObjectHasNoNameAndSucceeds) {
 }
 
 TEST(ObjectTest, DestroyingAnObjectLeavesItsSoundsAlive) {
-  auto buffer = std::make_unique<CHSoundBuffer>("engine.wav");
+  auto buffer = std::make_unique<CHSoundBuffer>(nullptr, "engine.wav", 0);
   {
     std::unique_ptr<CHObject> object(new SoundyObject(buffer.get()));
     EXPECT_EQ(static_cast<SoundyObject*>(object.get())->SoundCount(), 1u);
