@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 #include <stb/stb_image.h>
 
@@ -45,6 +46,7 @@ struct JpegError {
   jpeg_error_mgr base;
   jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
+  bool cutShort;
 };
 
 void JpegErrorExit(j_common_ptr info) {
@@ -53,15 +55,21 @@ void JpegErrorExit(j_common_ptr info) {
   longjmp(err->jump, 1);
 }
 
-void JpegSilence(j_common_ptr, int) {}
+// Warnings are not printed; a file that ends before its last scan line is
+// remembered and refused (the library would fill the rest with grey).
+void JpegWarning(j_common_ptr info, int level) {
+  auto* err = reinterpret_cast<JpegError*>(info->err);
+  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) err->cutShort = true;
+}
 
 bool DecodeJpeg(const void* data, size_t size, CHImage* out, std::string* error) {
   jpeg_decompress_struct info;
   JpegError err;
   info.err = jpeg_std_error(&err.base);
   err.base.error_exit = JpegErrorExit;
-  err.base.emit_message = JpegSilence;
+  err.base.emit_message = JpegWarning;
   err.message[0] = '\0';
+  err.cutShort = false;
   // Everything that must survive a longjmp lives outside this frame's locals
   // that change after setjmp.
   std::vector<uint32_t>* pixels = new std::vector<uint32_t>();
@@ -86,6 +94,11 @@ bool DecodeJpeg(const void* data, size_t size, CHImage* out, std::string* error)
     jpeg_read_scanlines(&info, &row, 1);
   }
   jpeg_finish_decompress(&info);
+  if (err.cutShort) {
+    jpeg_destroy_decompress(&info);
+    delete pixels;
+    return Fail(error, "jpeg: file cut short");
+  }
   out->width = info.output_width;
   out->height = info.output_height;
   out->hasAlpha = false;

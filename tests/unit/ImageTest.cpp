@@ -35,7 +35,7 @@ std::vector<uint8_t> EncodePng(unsigned w, unsigned h, const std::vector<uint32_
   return out;
 }
 
-std::vector<uint8_t> EncodeJpeg(unsigned w, unsigned h, uint8_t r, uint8_t g, uint8_t b) {
+std::vector<uint8_t> EncodeJpeg(unsigned w, unsigned h, uint8_t r, uint8_t g, uint8_t b, bool noise = false) {
   jpeg_compress_struct info;
   jpeg_error_mgr err;
   info.err = jpeg_std_error(&err);
@@ -53,6 +53,8 @@ std::vector<uint8_t> EncodeJpeg(unsigned w, unsigned h, uint8_t r, uint8_t g, ui
   std::vector<uint8_t> row;
   for (unsigned x = 0; x < w; ++x) row.insert(row.end(), {r, g, b});
   while (info.next_scanline < h) {
+    if (noise)
+      for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>((i * 7919u + info.next_scanline * 104729u) >> 3);
     JSAMPROW p = row.data();
     jpeg_write_scanlines(&info, &p, 1);
   }
@@ -121,6 +123,7 @@ TEST(Image, RefusesBrokenAndHugeImages) {
   std::vector<uint32_t> argb(64, 0xFF336699);
   std::vector<uint8_t> png = EncodePng(8, 8, argb, true);
   std::vector<uint8_t> jpeg = EncodeJpeg(8, 8, 1, 2, 3);
+  std::vector<uint8_t> bigJpeg = EncodeJpeg(64, 64, 1, 2, 3, true);
   std::vector<uint8_t> tga = Tga(8, 8, true, argb);
   std::vector<uint8_t> hugeTga = Tga(1, 1, true, {0});
   hugeTga[12] = hugeTga[13] = hugeTga[14] = hugeTga[15] = 0xFF;  // 65535 x 65535 declared
@@ -133,6 +136,7 @@ TEST(Image, RefusesBrokenAndHugeImages) {
       {"png header only", std::vector<uint8_t>(png.begin(), png.begin() + 12)},
       {"png cut short", std::vector<uint8_t>(png.begin(), png.end() - 20)},
       {"jpeg cut short", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + jpeg.size() / 3)},
+      {"jpeg cut in its scan data", std::vector<uint8_t>(bigJpeg.begin(), bigJpeg.begin() + bigJpeg.size() * 9 / 10)},
       {"tga cut short", std::vector<uint8_t>(tga.begin(), tga.begin() + 40)},
       {"tga declaring a huge size", hugeTga},
   };
