@@ -377,7 +377,7 @@ struct CHGLProgram {
   GLint pretransformed = -1, targetSize = -1;
   GLint lighting = -1, localViewer = -1, normalizeNormals = -1, specularEnable = -1, globalAmbient = -1;
   GLint matDiffuse = -1, matAmbient = -1, matSpecular = -1, matEmissive = -1, matPower = -1, materialSource = -1;
-  GLint lightType = -1, lightPos = -1, lightDir = -1, lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1,
+  GLint lightCount = -1, lightType = -1, lightPos = -1, lightDir = -1, lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1,
         lightAtten = -1;
   GLint colorStage = -1, alphaStage = -1, texCoordIndex = -1, fragSpecular = -1, alphaFunc = -1, alphaRef = -1;
   std::vector<GLint> params;  // effect parameters by index
@@ -455,6 +455,7 @@ std::unique_ptr<CHGLProgram> BuildProgram(const std::string& vertex, const std::
   p->matEmissive = loc("hu_MatEmissive");
   p->matPower = loc("hu_MatPower");
   p->materialSource = loc("hu_MaterialSource");
+  p->lightCount = loc("hu_LightCount");
   p->lightType = loc("hu_LightType");
   p->lightPos = loc("hu_LightPos");
   p->lightDir = loc("hu_LightDir");
@@ -1178,17 +1179,20 @@ void CHGLDevice::UploadUniforms(CHGLProgram* p) {
                 static_cast<GLint>(m_RS[D3DRS_AMBIENTMATERIALSOURCE]),
                 static_cast<GLint>(m_RS[D3DRS_SPECULARMATERIALSOURCE]),
                 static_cast<GLint>(m_RS[D3DRS_EMISSIVEMATERIALSOURCE]));
-    GLint type[HMAX_LIGHTS];
-    float pos[HMAX_LIGHTS * 3], dir[HMAX_LIGHTS * 3], dif[HMAX_LIGHTS * 4], spe[HMAX_LIGHTS * 4],
-        amb[HMAX_LIGHTS * 4], att[HMAX_LIGHTS * 4];
+    GLint type[HMAX_LIGHTS] = {};
+    float pos[HMAX_LIGHTS * 3] = {}, dir[HMAX_LIGHTS * 3] = {}, dif[HMAX_LIGHTS * 4] = {}, spe[HMAX_LIGHTS * 4] = {},
+          amb[HMAX_LIGHTS * 4] = {}, att[HMAX_LIGHTS * 4] = {};
     const D3DMATRIX& v = m_Transform[D3DTS_VIEW];
+    // Enabled lights only, in index order, so the shader loops over those.
+    int n = 0;
     for (UINT i = 0; i < HMAX_LIGHTS; ++i) {
+      if (!m_LightOn[i]) continue;
       const D3DLIGHT9& l = m_Lights[i];
-      type[i] = m_LightOn[i] ? (l.Type == D3DLIGHT_DIRECTIONAL ? 3 : 1) : 0;
+      type[n] = l.Type == D3DLIGHT_DIRECTIONAL ? 3 : 1;
       const D3DVECTOR& P = l.Position;
-      pos[i * 3 + 0] = P.x * v._11 + P.y * v._21 + P.z * v._31 + v._41;
-      pos[i * 3 + 1] = P.x * v._12 + P.y * v._22 + P.z * v._32 + v._42;
-      pos[i * 3 + 2] = P.x * v._13 + P.y * v._23 + P.z * v._33 + v._43;
+      pos[n * 3 + 0] = P.x * v._11 + P.y * v._21 + P.z * v._31 + v._41;
+      pos[n * 3 + 1] = P.x * v._12 + P.y * v._22 + P.z * v._32 + v._42;
+      pos[n * 3 + 2] = P.x * v._13 + P.y * v._23 + P.z * v._33 + v._43;
       const D3DVECTOR& D = l.Direction;
       float dx = -(D.x * v._11 + D.y * v._21 + D.z * v._31);
       float dy = -(D.x * v._12 + D.y * v._22 + D.z * v._32);
@@ -1199,17 +1203,19 @@ void CHGLDevice::UploadUniforms(CHGLProgram* p) {
         dy /= len;
         dz /= len;
       }
-      dir[i * 3 + 0] = dx;
-      dir[i * 3 + 1] = dy;
-      dir[i * 3 + 2] = dz;
-      std::memcpy(&dif[i * 4], &l.Diffuse, 16);
-      std::memcpy(&spe[i * 4], &l.Specular, 16);
-      std::memcpy(&amb[i * 4], &l.Ambient, 16);
-      att[i * 4 + 0] = l.Attenuation0;
-      att[i * 4 + 1] = l.Attenuation1;
-      att[i * 4 + 2] = l.Attenuation2;
-      att[i * 4 + 3] = l.Range;
+      dir[n * 3 + 0] = dx;
+      dir[n * 3 + 1] = dy;
+      dir[n * 3 + 2] = dz;
+      std::memcpy(&dif[n * 4], &l.Diffuse, 16);
+      std::memcpy(&spe[n * 4], &l.Specular, 16);
+      std::memcpy(&amb[n * 4], &l.Ambient, 16);
+      att[n * 4 + 0] = l.Attenuation0;
+      att[n * 4 + 1] = l.Attenuation1;
+      att[n * 4 + 2] = l.Attenuation2;
+      att[n * 4 + 3] = l.Range;
+      ++n;
     }
+    glUniform1i(p->lightCount, n);
     glUniform1iv(p->lightType, HMAX_LIGHTS, type);
     glUniform3fv(p->lightPos, HMAX_LIGHTS, pos);
     glUniform3fv(p->lightDir, HMAX_LIGHTS, dir);

@@ -28,7 +28,8 @@ uniform vec4 hu_MatSpecular;
 uniform vec4 hu_MatEmissive;
 uniform float hu_MatPower;
 uniform ivec4 hu_MaterialSource;  // diffuse, ambient, specular, emissive: 0 material, 1 diffuse, 2 specular colour
-uniform int hu_LightType[8];      // 0 off, 1 point, 3 directional
+uniform int hu_LightCount;        // enabled lights, packed at the front of the arrays
+uniform int hu_LightType[8];      // 1 point, 3 directional
 uniform vec3 hu_LightPos[8];      // view space
 uniform vec3 hu_LightDir[8];      // view space, towards the light
 uniform vec4 hu_LightDiffuse[8];
@@ -64,8 +65,7 @@ void hFixedLighting(vec3 P, vec3 N, out vec4 diffuseOut, out vec4 specularOut) {
   vec3 ambient = vec3(0.0);
   vec3 diffuse = vec3(0.0);
   vec3 specular = vec3(0.0);
-  for (int i = 0; i < 8; ++i) {
-    if (hu_LightType[i] == 0) continue;
+  for (int i = 0; i < hu_LightCount; ++i) {
     vec3 L;
     float att = 1.0;
     if (hu_LightType[i] == 3) {
