@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "HEffectManager.h"
 #include "HFile.h"
 #include "HGraphics.h"
 #include "HSettings.h"
@@ -108,6 +109,32 @@ TEST_F(GraphicsLoadingScreenTest, PictureCoversTheWindowBeforeAndAfterRestore) {
   ExpectPicture(Frame());
   m_Graphics->RestoreDevice();
   ExpectPicture(Frame());
+}
+
+// The effects the data set ships for the renderer compile on the real device
+// and draw: one texture parameter, a technique whose passes begin and end.
+TEST_F(GraphicsLoadingScreenTest, ShippedEffectsCompileAndDraw) {
+  for (const char* name : {"simple.fx", "interface.fx"})
+    testutil::WriteFile(std::string("Halvo/effects/") + name,
+                        testutil::ReadFile(std::string(HALVO_SOURCE_DIR) + "/data/Halvo/effects/" + name));
+  ASSERT_EQ(m_Graphics->Init(nullptr), S_OK);
+  for (const char* name : {"simple.fx", "interface.fx"}) {
+    SCOPED_TRACE(name);
+    CHEffectRecord* record = m_Graphics->m_pEffectManager->GetEffect(name, false);
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->textureHandles.size(), 1u);
+    IDirect3DDevice9* device = m_Graphics->m_pDevice;
+    ASSERT_EQ(device->BeginScene(), S_OK);
+    UINT passes = 0;
+    ASSERT_EQ(record->effect->Begin(&passes, 0), S_OK);
+    EXPECT_GE(passes, 1u);
+    for (UINT pass = 0; pass < passes; ++pass) {
+      EXPECT_EQ(record->effect->BeginPass(pass), S_OK);
+      EXPECT_EQ(record->effect->EndPass(), S_OK);
+    }
+    EXPECT_EQ(record->effect->End(), S_OK);
+    EXPECT_EQ(device->EndScene(), S_OK);
+  }
 }
 
 }  // namespace
