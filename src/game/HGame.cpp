@@ -7,6 +7,7 @@
 #include "HLog.h"
 #include "HMusic.h"
 #include "HObject.h"
+#include "HSoundCasher.h"
 #include "HSound.h"
 #include "HUtil.h"
 
@@ -14,7 +15,11 @@ float g_GameSpeed = 1.0f;
 
 CHGame::CHGame() = default;
 
-CHGame::~CHGame() = default;
+CHGame::~CHGame() {
+  // Close deletes the live objects; a game destroyed without it (a failed
+  // start) must not leak them.
+  for (CHObject* object : m_Objects) delete object;
+}
 
 HRESULT CHGame::Init(HINSTANCE instance, const std::string& title) {
   HRESULT hr = CHApplication::Init(instance, title);
@@ -22,6 +27,11 @@ HRESULT CHGame::Init(HINSTANCE instance, const std::string& title) {
     HLog("Can't init application\n");
     return hr;
   }
+  // The sound-event player is the first live object: it plays the sound
+  // events of the previous frame before anything adds new ones.
+  auto* soundCasher = new CHSoundCasher();
+  soundCasher->Init();
+  m_Objects.push_back(soundCasher);
   if (g_Music2) g_Music2->SetUpdateInterval(15);
   if (g_Music1) g_Music1->SetUpdateInterval(30);
   hr = CHApplication::Frame();

@@ -12,6 +12,7 @@
 #include "HObject.h"
 #include "HMusic.h"
 #include "HSettings.h"
+#include "HSoundCasher.h"
 #include "TestUtil.h"
 
 namespace {
@@ -206,8 +207,12 @@ TEST_F(ApplicationTest, LoopEntitiesUpdateInOrderAndStopAtAFailure) {
   CHGame game;
   ASSERT_EQ(game.Init(nullptr, "t"), S_OK);
   int first = 0, second = 0, third = 0;
-  game.LoopEntities() = {new CountingObject(&first, S_OK), new CountingObject(&second, E_FAIL),
-                         new CountingObject(&third, S_OK)};
+  // The sound-event player is the first live object after start-up.
+  ASSERT_EQ(game.LoopEntities().size(), 1u);
+  EXPECT_NE(dynamic_cast<CHSoundCasher*>(game.LoopEntities()[0]), nullptr);
+  for (CHObject* object : {new CountingObject(&first, S_OK), new CountingObject(&second, E_FAIL),
+                           new CountingObject(&third, S_OK)})
+    game.LoopEntities().push_back(object);
   testutil::LogCapture log;
   EXPECT_EQ(game.Frame(), S_OK);
   EXPECT_EQ(first, 1);
@@ -215,7 +220,7 @@ TEST_F(ApplicationTest, LoopEntitiesUpdateInOrderAndStopAtAFailure) {
   EXPECT_EQ(third, 0);
   EXPECT_TRUE(log.Contains("DXError if HGame"));
   game.Close();
-  EXPECT_EQ(game.LoopEntities().size(), 3u);
+  EXPECT_EQ(game.LoopEntities().size(), 4u);
   for (CHObject* object : game.LoopEntities()) EXPECT_EQ(object, nullptr);
 }
 
