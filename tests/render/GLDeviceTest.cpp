@@ -9,6 +9,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "HEffectFormat.h"
@@ -670,6 +673,29 @@ TEST(GLDevicePacing, PresentKeepsFramesAtLeastOneSixtiethApart) {
   device->Release();
   d3d->Release();
   SDL_DestroyWindow(window);
+}
+
+// Every effect of the default data set compiles on the OpenGL device.
+TEST_F(GLDeviceTest, EveryEffectOfTheDataSetCompiles) {
+  namespace fs = std::filesystem;
+  fs::path folder = fs::path(HALVO_SOURCE_DIR) / "data" / "Halvo" / "effects";
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() != ".fx") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string bytes = text.str();
+    ID3DXEffect* effect = nullptr;
+    std::string messages;
+    EXPECT_EQ(D3DXCreateEffect(m_Device, bytes.data(), static_cast<UINT>(bytes.size()), nullptr, nullptr, 0, nullptr,
+                               &effect, &messages),
+              S_OK)
+        << entry.path().filename() << ": " << messages;
+    if (effect) effect->Release();
+    ++count;
+  }
+  EXPECT_GE(count, 2) << "simple.fx and interface.fx at least";
 }
 
 }  // namespace
