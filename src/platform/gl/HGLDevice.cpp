@@ -1765,6 +1765,7 @@ class CHGLDirect3D : public IDirect3D9 {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GLContext gl = SDL_GL_CreateContext(window);
+    PinDriverModules();  // also after a failed attempt: the driver was loaded for it
     if (!gl) {
       HLog("OpenGL: can't create a 3.3 core context: %s\n", SDL_GetError());
       return false;
@@ -1773,7 +1774,6 @@ class CHGLDirect3D : public IDirect3D9 {
     context->window = window;
     context->gl = gl;
     SDL_GL_MakeCurrent(window, gl);
-    PinDriverModules();
     if (epoxy_gl_version() < 33) {
       HLog("OpenGL: version 3.3 is needed, the context offers %d.%d\n", epoxy_gl_version() / 10,
            epoxy_gl_version() % 10);
