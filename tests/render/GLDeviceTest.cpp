@@ -698,4 +698,46 @@ TEST_F(GLDeviceTest, EveryEffectOfTheDataSetCompiles) {
   EXPECT_GE(count, 2) << "simple.fx and interface.fx at least";
 }
 
+TEST_F(GLDeviceTest, SamplerAddressingAndSecondTextureCoordinates) {
+  // 2x1 texture, red then green, drawn over 8 pixels with u from 0 to 2.
+  IDirect3DTexture9* texture = MakeTexture(2, 1, {0xFFFF0000, 0xFF00FF00});
+  m_Device->SetTexture(0, texture);
+  m_Device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  auto draw = [&](int y) {
+    float l = -0.5f, r = 7.5f, t = y - 0.5f, b = y + 0.5f;
+    Vertex28 v[4] = {{l, t, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {r, t, 0.5f, 1, 0xFFFFFFFF, 2, 0},
+                     {l, b, 0.5f, 1, 0xFFFFFFFF, 0, 1}, {r, b, 0.5f, 1, 0xFFFFFFFF, 2, 1}};
+    m_Device->SetFVF(HFVF_VERTEX28);
+    ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(Vertex28)), S_OK);
+  };
+  draw(0);  // wrap (the default the engine sets): red, green, red, green in quarters
+  m_Device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+  draw(1);  // clamp: red, green, then green to the end
+  std::vector<uint32_t> px = Pixels();
+  const uint32_t R = 0xFFFF0000, G = 0xFF00FF00;
+  EXPECT_EQ(std::vector<uint32_t>(px.begin(), px.begin() + 8), (std::vector<uint32_t>{R, R, G, G, R, R, G, G}));
+  EXPECT_EQ(std::vector<uint32_t>(px.begin() + kW, px.begin() + kW + 8),
+            (std::vector<uint32_t>{R, R, G, G, G, G, G, G}));
+
+  // A lit-vertex quad reading its second uv set (stage 0 uv index 1).
+  m_Device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+  m_Device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 1);
+  D3DXMATRIX identity, projection;
+  D3DXMatrixIdentity(&identity);
+  D3DXMatrixOrthoLH(&projection, 2.0f, 2.0f, 0.1f, 10.0f);
+  m_Device->SetTransform(D3DTS_WORLD, &identity);
+  m_Device->SetTransform(D3DTS_VIEW, &identity);
+  m_Device->SetTransform(D3DTS_PROJECTION, &projection);
+  // First uv set points at red, second at green.
+  Vertex48 quad[4] = {{-1, 1, 1, 0, 0, -1, 0xFFFFFFFF, 0, 0.25f, 0.5f, 0.75f, 0.5f},
+                      {1, 1, 1, 0, 0, -1, 0xFFFFFFFF, 0, 0.25f, 0.5f, 0.75f, 0.5f},
+                      {-1, -1, 1, 0, 0, -1, 0xFFFFFFFF, 0, 0.25f, 0.5f, 0.75f, 0.5f},
+                      {1, -1, 1, 0, 0, -1, 0xFFFFFFFF, 0, 0.25f, 0.5f, 0.75f, 0.5f}};
+  m_Device->SetFVF(HFVF_VERTEX48);
+  ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex48)), S_OK);
+  EXPECT_EQ(Hex(Pixel(32, 32)), "FF00FF00");
+  m_Device->SetTexture(0, nullptr);
+  texture->Release();
+}
+
 }  // namespace
