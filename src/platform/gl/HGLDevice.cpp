@@ -192,7 +192,6 @@ class CHGLSurface : public IDirect3DSurface9 {
   }
   bool IsDepth() const { return m_Desc.Format == D3DFMT_D16 || m_Desc.Format == D3DFMT_D24S8; }
   int Samples() const { return m_Samples; }
-  GLuint Key() const { return m_Renderbuffer ? m_Renderbuffer | 0x80000000u : (m_TextureName << 4) | m_Level; }
 
   ContextPtr m_Context;
   D3DSURFACE_DESC m_Desc;
@@ -507,6 +506,7 @@ class CHGLEffect : public CHEffectBase {
 
  private:
   CHGLDevice* m_GLDevice;
+  ContextPtr m_Context;  // kept until the programs are deleted
   std::vector<std::vector<std::shared_ptr<CHGLProgram>>> m_Programs;  // [technique][pass]; null: built-in
 };
 
@@ -672,6 +672,7 @@ class CHGLDevice : public IDirect3DDevice9 {
                                 UINT* height) override;
 
   // Used by the effects.
+  const ContextPtr& Context() const { return m_Context; }
   void UseEffectProgram(CHGLProgram* program) { m_EffectProgram = program; }
   void UploadEffectParameters(CHGLProgram* program, const CHEffectBase& effect, const CHEffectPass& pass);
 
@@ -1188,7 +1189,7 @@ void CHGLDevice::UploadUniforms(CHGLProgram* p) {
     for (UINT i = 0; i < HMAX_LIGHTS; ++i) {
       if (!m_LightOn[i]) continue;
       const D3DLIGHT9& l = m_Lights[i];
-      type[n] = l.Type == D3DLIGHT_DIRECTIONAL ? 3 : 1;
+      type[n] = l.Type == D3DLIGHT_DIRECTIONAL ? 3 : 1;  // a spot light shines as a point light
       const D3DVECTOR& P = l.Position;
       pos[n * 3 + 0] = P.x * v._11 + P.y * v._21 + P.z * v._31 + v._41;
       pos[n * 3 + 1] = P.x * v._12 + P.y * v._22 + P.z * v._32 + v._42;
@@ -1620,7 +1621,7 @@ void CHGLDevice::UploadEffectParameters(CHGLProgram* program, const CHEffectBase
 // Effects
 
 CHGLEffect::CHGLEffect(CHGLDevice* device, const CHEffectSource& source, ID3DXEffectPool* pool)
-    : CHEffectBase(device, source, pool), m_GLDevice(device) {}
+    : CHEffectBase(device, source, pool), m_GLDevice(device), m_Context(device->Context()) {}
 
 bool CHGLEffect::Build(std::string* log) {
   const CHEffectSource& src = Source();
