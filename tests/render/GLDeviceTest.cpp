@@ -2,6 +2,7 @@
 // and the pixels it leaves are compared with expectations computed here.
 // Without a display the tests are skipped.
 #include <SDL.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -738,6 +739,23 @@ TEST_F(GLDeviceTest, SamplerAddressingAndSecondTextureCoordinates) {
   EXPECT_EQ(Hex(Pixel(32, 32)), "FF00FF00");
   m_Device->SetTexture(0, nullptr);
   texture->Release();
+}
+
+TEST_F(GLDeviceTest, PresentShowsTheBackBufferUprightInTheWindow) {
+  ASSERT_EQ(DrawRect(0, 0, 8, 8, 0xFFFF0000), S_OK);      // top left
+  ASSERT_EQ(DrawRect(56, 56, 64, 64, 0xFF0000FF), S_OK);  // bottom right
+  ASSERT_EQ(m_Device->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+  // The window's rows count from the bottom. Mesa's software driver keeps the
+  // swapped image in the window's back buffer, where it can be read.
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glReadBuffer(GL_BACK);
+  uint32_t topLeft = 0, bottomRight = 0, middle = 0;
+  glReadPixels(2, kH - 3, 1, 1, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &topLeft);
+  glReadPixels(kW - 3, 2, 1, 1, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &bottomRight);
+  glReadPixels(32, 32, 1, 1, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &middle);
+  EXPECT_EQ(Hex(topLeft | 0xFF000000u), "FFFF0000");
+  EXPECT_EQ(Hex(bottomRight | 0xFF000000u), "FF0000FF");
+  EXPECT_EQ(Hex(middle | 0xFF000000u), "FF000000");
 }
 
 }  // namespace
