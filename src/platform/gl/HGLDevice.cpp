@@ -520,7 +520,9 @@ class CHGLDevice : public IDirect3DDevice9 {
 
   HRESULT Init(const D3DPRESENT_PARAMETERS& pp);
 
-  HRESULT TestCooperativeLevel() override { return S_OK; }
+  // A GL context is never lost; only a reset that could not make the new back
+  // buffer leaves the device waiting for another reset.
+  HRESULT TestCooperativeLevel() override { return m_BackBuffer ? S_OK : D3DERR_DEVICENOTRESET; }
   HRESULT Reset(D3DPRESENT_PARAMETERS* pp) override;
   HRESULT GetDeviceCaps(D3DCAPS9* caps) override;
   HRESULT BeginScene() override;
