@@ -758,4 +758,27 @@ TEST_F(GLDeviceTest, PresentShowsTheBackBufferUprightInTheWindow) {
   EXPECT_EQ(Hex(middle | 0xFF000000u), "FF000000");
 }
 
+TEST_F(GLDeviceTest, FailedResetWaitsForTheNextOne) {
+  m_BackBuffer->Release();
+  m_BackBuffer = nullptr;
+  D3DPRESENT_PARAMETERS pp;
+  pp.BackBufferWidth = 1u << 20;  // more than any texture the context offers
+  pp.BackBufferHeight = 16;
+  pp.Windowed = 1;
+  pp.EnableAutoDepthStencil = 1;
+  EXPECT_TRUE(FAILED(m_Device->Reset(&pp)));
+  EXPECT_EQ(m_Device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+  EXPECT_EQ(DrawRect(0, 0, 4, 4, 0xFFFFFFFF), D3DERR_INVALIDCALL);
+  EXPECT_EQ(m_Device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);
+  pp.BackBufferWidth = kW;
+  pp.BackBufferHeight = kH;
+  ASSERT_EQ(m_Device->Reset(&pp), S_OK);
+  EXPECT_EQ(m_Device->TestCooperativeLevel(), S_OK);
+  ASSERT_EQ(m_Device->GetRenderTarget(0, &m_BackBuffer), S_OK);
+  m_Device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  Clear(0xFF000000);
+  ASSERT_EQ(DrawRect(0, 0, 4, 4, 0xFF336699), S_OK);
+  EXPECT_EQ(Hex(Pixel(1, 1)), "FF336699");
+}
+
 }  // namespace
