@@ -64,6 +64,13 @@ const char* HResultName(HRESULT hr) {
     case E_FAIL: return "E_FAIL";
     case E_OUTOFMEMORY: return "E_OUTOFMEMORY";
     case E_INVALIDARG: return "E_INVALIDARG";
+    // The graphics device's codes (HGraphicsDevice.h).
+    case static_cast<HRESULT>(0x8876086Cu): return "D3DERR_INVALIDCALL";
+    case static_cast<HRESULT>(0x8876086Au): return "D3DERR_NOTAVAILABLE";
+    case static_cast<HRESULT>(0x88760868u): return "D3DERR_DEVICELOST";
+    case static_cast<HRESULT>(0x88760869u): return "D3DERR_DEVICENOTRESET";
+    case static_cast<HRESULT>(0x8876017Cu): return "D3DERR_OUTOFVIDEOMEMORY";
+    case static_cast<HRESULT>(0x88760B59u): return "D3DXERR_INVALIDDATA";
     default: return "Unknown";
   }
 }
@@ -74,6 +81,12 @@ const char* HResultDescription(HRESULT hr) {
     case E_FAIL: return "Unspecified error";
     case E_OUTOFMEMORY: return "Ran out of memory";
     case E_INVALIDARG: return "An invalid parameter was passed to the returning function";
+    case static_cast<HRESULT>(0x8876086Cu): return "Invalid call";
+    case static_cast<HRESULT>(0x8876086Au): return "This device does not support the queried technique";
+    case static_cast<HRESULT>(0x88760868u): return "The device has been lost but cannot be reset at this time";
+    case static_cast<HRESULT>(0x88760869u): return "The device has been lost but can be reset at this time";
+    case static_cast<HRESULT>(0x8876017Cu): return "Out of video memory";
+    case static_cast<HRESULT>(0x88760B59u): return "The data is invalid";
     default: return "n/a";
   }
 }
