@@ -81,12 +81,12 @@ const char* HResultDescription(HRESULT hr) {
     case E_FAIL: return "Unspecified error";
     case E_OUTOFMEMORY: return "Ran out of memory";
     case E_INVALIDARG: return "An invalid parameter was passed to the returning function";
-    case static_cast<HRESULT>(0x8876086Cu): return "Invalid call";
-    case static_cast<HRESULT>(0x8876086Au): return "This device does not support the queried technique";
-    case static_cast<HRESULT>(0x88760868u): return "The device has been lost but cannot be reset at this time";
-    case static_cast<HRESULT>(0x88760869u): return "The device has been lost but can be reset at this time";
-    case static_cast<HRESULT>(0x8876017Cu): return "Out of video memory";
-    case static_cast<HRESULT>(0x88760B59u): return "The data is invalid";
+    case static_cast<HRESULT>(0x8876086Cu): return "The graphics device refused the call";
+    case static_cast<HRESULT>(0x8876086Au): return "The graphics device does not offer this";
+    case static_cast<HRESULT>(0x88760868u): return "The graphics device is lost";
+    case static_cast<HRESULT>(0x88760869u): return "The graphics device waits for a reset";
+    case static_cast<HRESULT>(0x8876017Cu): return "The graphics device has no memory left";
+    case static_cast<HRESULT>(0x88760B59u): return "The data cannot be read";
     default: return "n/a";
   }
 }
