@@ -125,6 +125,11 @@ class CHGraphics {
   D3DXCOLOR m_SceneAmbient{0.0f, 0.0f, 0.0f, 0.0f};
   float m_LightAges[7] = {};
 
+  // --- Interface entries and batches ---
+  // The interface pass of a frame: draws the batches built from the interface
+  // entries added since the last frame, then clears them.
+  void DrawInterface();
+
  private:
   // The quad of the loading picture: the window "warning" of the whole
   // screen, at (0, 0), with texture offset (0, 0) and extent (W, E).

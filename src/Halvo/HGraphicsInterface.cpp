@@ -1,0 +1,4 @@
+// The interface entries, their batches and the interface pass of a frame.
+#include "HGraphics.h"
+
+void CHGraphics::DrawInterface() {}
