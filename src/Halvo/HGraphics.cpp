@@ -154,8 +154,9 @@ HRESULT CHGraphics::Init(HWND window) {
   if (FAILED(hr)) return HREPORT(kSource, hr);
 
   CreateRenderTargets();
-  // The interface entry and batch lists, and the font list "fonts.txt", join
-  // here with the interface pass and the fonts.
+  // The interface entry and batch lists join here with the interface pass.
+  // The fonts of the font list; a missing list leaves texts undrawn.
+  LoadFontTable();
   DrawLoadingScreen();
   return S_OK;
 }
@@ -281,7 +282,7 @@ void CHGraphics::RestoreDevice() {
   ReleaseRenderTargets();
   ReleaseBuffers();
   if (m_pEffectManager) m_pEffectManager->OnLostDevice();
-  // The fonts' lost-device and reset-device steps join here with the fonts.
+  FontsLost();
 
   m_PresentParameters.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
   HRESULT hr = m_pDevice->Reset(&m_PresentParameters);
@@ -292,6 +293,7 @@ void CHGraphics::RestoreDevice() {
   }
 
   if (m_pEffectManager) m_pEffectManager->OnResetDevice();
+  FontsReset();
   CreateBuffers();
   SetDefaultStates();
   CreateRenderTargets();
@@ -317,6 +319,8 @@ void CHGraphics::Shutdown() {
   ReleaseBuffers();
   ReleaseRenderTargets();
   // The mesh cache's buffers are released here once the mesh records exist.
+  // The fonts hold device textures: they go before the device.
+  FreeFonts();
   SafeRelease(m_pDevice);
   SafeRelease(m_pD3D);
 }

@@ -29,6 +29,7 @@ class CHSceneObject;
 class CHTextureManager;
 class CHWindow;
 class CHEffectManager;
+class CHFont;
 struct CHEffectRecord;
 
 // The corners of the clip-space box, near plane (z 0) then far plane (z 1),
@@ -247,6 +248,22 @@ class CHGraphics {
   HRESULT DrawInterface();
   // Empties the entries and batches (end of a frame, or a dropped frame).
   void ClearInterfaceEntries();
+
+  // Fonts
+  // The font table: fonts by the name the font list gives them, filled once
+  // by LoadFontTable and never holding a null entry.
+  std::unordered_map<std::string, CHFont*> m_Fonts;
+  // Reads the font list "fonts.txt" into the font table.
+  void LoadFontTable();
+  // The font of that name, or null when the table has none (the table is not changed).
+  CHFont* FindFont(const std::string& name) const;
+  // Enters a font under a name, replacing (and deleting) an earlier one.
+  void AddFont(const std::string& name, CHFont* font);
+  // The lost-device and reset-device steps of every font.
+  void FontsLost();
+  void FontsReset();
+  // Deletes every font (before the device goes).
+  void FreeFonts();
 
  private:
   // The quad of the loading picture: the window "warning" of the whole

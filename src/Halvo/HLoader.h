@@ -4,8 +4,11 @@
 // file of its component.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "HResult.h"
+
+struct LensFlareRecord;
 
 class CHLoader {
  public:
@@ -20,4 +23,11 @@ class CHLoader {
 
   // String table "Halvo\\Halvo.str" (HStringTable.cpp).
   HRESULT LoadStringTable();
+
+  // Font list "Halvo\\Interface\\" + fileName into the renderer's font table
+  // (HFont.cpp). A missing list leaves the table empty.
+  void LoadFonts(const std::string& fileName);
+  // Lens-flare list "Halvo\\Interface\\" + fileName (HLensFlareList.cpp):
+  // appends one record per line to out.
+  HRESULT LoadLensFlares(const std::string& fileName, std::vector<LensFlareRecord>& out);
 };
