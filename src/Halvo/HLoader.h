@@ -9,6 +9,10 @@
 #include "HResult.h"
 
 struct LensFlareRecord;
+class CHScreen;
+class CHWindow;
+class CHLineReader;
+struct CHInterfaceElement;
 
 class CHLoader {
  public:
@@ -30,4 +34,18 @@ class CHLoader {
   // Lens-flare list "Halvo\\Interface\\" + fileName (HLensFlareList.cpp):
   // appends one record per line to out.
   HRESULT LoadLensFlares(const std::string& fileName, std::vector<LensFlareRecord>& out);
+
+  // Interface layouts "Halvo\\Interface\\1024x768\\" + fileName
+  // (HInterfaceLoader.cpp): a new screen, owned by the caller, holding the
+  // elements read; empty when the file is missing.
+  CHScreen* LoadInterface(const std::string& fileName);
+  // Reads one element block after its opening tag and adds the element.
+  void ParseInterfaceBlock(CHLineReader& reader, const std::string& tag, CHScreen* screen);
+  // Stores one "key=value" line of an element; always true.
+  bool ParseInterfaceParams(CHInterfaceElement& element, std::string line, int lineNumber);
+  // Builds one element from its record; null for an unknown tag.
+  CHWindow* CreateInterfaceElement(CHInterfaceElement& element);
+  // The layout file being read and the number of its lines read so far.
+  std::string m_InterfaceFile;
+  int m_InterfaceLine = 0;
 };
