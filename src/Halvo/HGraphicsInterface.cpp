@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "HEffectManager.h"
+#include "HFont.h"
 #include "HGraphics.h"
 #include "HLog.h"
 #include "HTextureManager.h"
@@ -147,6 +148,9 @@ HRESULT CHGraphics::DrawInterface() {
       hr = effect->BeginPass(pass);
       if (FAILED(hr)) break;
       if (batch.isText) {
+        const CHTextRecord& r = batch.text;
+        if (r.font)
+          r.font->DrawText(r.x, r.y, r.text, &r.colour, &r.outlineColour, r.width, r.height, r.centered != 0);
         // The font's drawing changes the vertex format; the quads need theirs back.
         d->SetFVF(HFVF_VERTEX28);
       } else if (batch.indexCount >= 3) {
