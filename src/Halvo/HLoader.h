@@ -14,6 +14,8 @@ class CHWindow;
 class CHLineReader;
 struct CHInterfaceElement;
 
+class CHGameObject;
+
 class CHLoader {
  public:
   CHLoader() = default;
@@ -27,6 +29,15 @@ class CHLoader {
 
   // String table "Halvo\\Halvo.str" (HStringTable.cpp).
   HRESULT LoadStringTable();
+
+  // Mesh files "Halvo\\Objects\\" + name (HMeshLoader.cpp): a new object,
+  // owned by the caller, with one part per node of the file and every node's
+  // geometry registered as a shared mesh; null (with a log line) when the
+  // file cannot be read or is not a sound mesh file.
+  CHGameObject* LoadMesh(const std::string& name);
+  // The lower-cased name of the mesh file loaded last: the prefix of the
+  // mesh keys of its nodes.
+  std::string m_LoaderName;
 
   // Font list "Halvo\\Interface\\" + fileName into the renderer's font table
   // (HFont.cpp). A missing list leaves the table empty.

@@ -52,7 +52,9 @@ class CHTextureFade : public CHTextureAnimation {
 
 // "anim": a frame sequence through an atlas of columns × rows equal cells,
 // row by row, looping. Columns and rows are at least 1 and the rate is not
-// negative (the factory refuses other values).
+// negative (the factory refuses other values). With the random-start flag the
+// sequence starts at a random frame and runs on from there, so owners made
+// together do not flip their frames in step.
 class CHTextureAnim : public CHTextureAnimation {
  public:
   CHTextureAnim(const std::string& keyword, const std::vector<std::string>& params, int columns, int rows,
@@ -72,6 +74,7 @@ class CHTextureAnim : public CHTextureAnimation {
   float m_CellHeight;
   int32_t m_CurrentFrame = 0;
   int32_t m_FrameCount;
+  int32_t m_StartFrame = 0;
 };
 
 // "movingtex": texture coordinates scroll by speed per second, wrapped into
