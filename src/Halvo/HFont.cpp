@@ -50,10 +50,11 @@ D3DCOLOR CHFont::PackColour(const D3DXCOLOR& c) {
   return (channel(c.a) << 24) | (channel(c.r) << 16) | (channel(c.g) << 8) | channel(c.b);
 }
 
-HRESULT CHFont::Init() {
+HRESULT CHFont::Init() { return Create(g_Graphics ? g_Graphics->m_pDevice : nullptr); }
+
+HRESULT CHFont::Create(IDirect3DDevice9* device) {
   ReleaseObject(m_pSprite);
   ReleaseObject(m_pFont);
-  IDirect3DDevice9* device = g_Graphics ? g_Graphics->m_pDevice : nullptr;
   const int height = HeightOf(m_PointSize, GetFontService()->PixelsPerInchY());
   HRESULT hr = D3DXCreateFontA(device, height, 0, static_cast<UINT>(WeightOf(m_WeightLevel)), 1, FALSE,
                                static_cast<DWORD>(g_Settings.Charset), OUT_TT_PRECIS, ANTIALIASED_QUALITY,
@@ -100,10 +101,39 @@ void CHFont::OnResetDevice() {
 // ---------------------------------------------------------------------------
 // The renderer's font table
 
-void CHGraphics::LoadFontTable() {
-  CHLoader loader;
-  loader.LoadFonts("fonts.txt");
+namespace {
+
+// Reads a font list into a renderer's font table, making the fonts on its device.
+void ReadFontList(const std::string& fileName, CHGraphics* graphics) {
+  CHFile file(std::string("Halvo\\Interface\\") + fileName, false);
+  // A missing list leaves the table empty: no text is drawn.
+  if (!graphics || FAILED(file.Load())) return;
+
+  CHLineReader reader(reinterpret_cast<const char*>(file.Data()), file.Size());
+  std::string line;
+  while (reader.NextLine(line)) {
+    // name, face, points, weight level, style; missing columns read as empty or 0.
+    CHTokenizer tokenizer(line, " ", true);
+    std::string columns[5];
+    for (auto& c : columns)
+      if (!tokenizer.NextToken(c)) break;
+    auto* font = new CHFont(columns[1], std::atoi(columns[2].c_str()), std::atoi(columns[3].c_str()),
+                            std::atoi(columns[4].c_str()));
+    font->Create(graphics->m_pDevice);
+    if (!font->GetTextFont() || !font->GetSprite()) {
+      // A font that could not be made is not entered: text boxes naming it
+      // get no font and draw nothing.
+      HLog("Font %s is not available\n", columns[0].c_str());
+      delete font;
+      continue;
+    }
+    graphics->AddFont(columns[0], font);
+  }
 }
+
+}  // namespace
+
+void CHGraphics::LoadFontTable() { ReadFontList("fonts.txt", this); }
 
 CHFont* CHGraphics::FindFont(const std::string& name) const {
   auto it = m_Fonts.find(name);
@@ -137,30 +167,4 @@ void CHGraphics::FreeFonts() {
 // ---------------------------------------------------------------------------
 // The font list
 
-void CHLoader::LoadFonts(const std::string& fileName) {
-  CHFile file(std::string("Halvo\\Interface\\") + fileName, false);
-  // A missing list leaves the table empty: no text is drawn.
-  if (FAILED(file.Load())) return;
-  if (!g_Graphics) return;
-
-  CHLineReader reader(reinterpret_cast<const char*>(file.Data()), file.Size());
-  std::string line;
-  while (reader.NextLine(line)) {
-    // name, face, points, weight level, style; missing columns read as empty or 0.
-    CHTokenizer tokenizer(line, " ", true);
-    std::string columns[5];
-    for (auto& c : columns)
-      if (!tokenizer.NextToken(c)) break;
-    auto* font = new CHFont(columns[1], std::atoi(columns[2].c_str()), std::atoi(columns[3].c_str()),
-                            std::atoi(columns[4].c_str()));
-    font->Create();
-    if (!font->GetTextFont() || !font->GetSprite()) {
-      // A font that could not be made is not entered: text boxes naming it
-      // get no font and draw nothing.
-      HLog("Font %s is not available\n", columns[0].c_str());
-      delete font;
-      continue;
-    }
-    g_Graphics->AddFont(columns[0], font);
-  }
-}
+void CHLoader::LoadFonts(const std::string& fileName) { ReadFontList(fileName, g_Graphics); }

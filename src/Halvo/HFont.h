@@ -26,6 +26,8 @@ class CHFont : public CHObject {
   // the sprite's result. A failed font leaves the font null (it draws nothing).
   HRESULT Init() override;
   HRESULT Create() { return Init(); }
+  // The same on a given device (a renderer other than the global one).
+  HRESULT Create(IDirect3DDevice9* device);
   HRESULT Update(float dt) override { return S_OK; }
 
   // Draws the text in (x, y, x + width, y + height): the shadow or outline
