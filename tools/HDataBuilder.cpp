@@ -9,6 +9,7 @@
 #include "HArchivePacker.h"
 #include "HFileSystem.h"
 #include "HLoadingPicture.h"
+#include "HMeshBuilder.h"
 #include "HMusicGenerator.h"
 #include "HSoundGenerator.h"
 
@@ -119,7 +120,8 @@ bool CHDataBuild::Add(const std::string& path, std::vector<uint8_t> bytes, const
 }
 
 const std::vector<HDataGenerator>& DataGenerators() {
-  static const std::vector<HDataGenerator> generators = {GenerateLoadingPicture, GenerateSounds, GenerateMusic};
+  static const std::vector<HDataGenerator> generators = {GenerateLoadingPicture, GenerateSounds, GenerateMusic,
+                                                          GenerateMeshes};
   return generators;
 }
 
