@@ -318,7 +318,8 @@ void CHGraphics::Shutdown() {
   m_pTextureManager = nullptr;
   ReleaseBuffers();
   ReleaseRenderTargets();
-  // The mesh cache's buffers are released here once the mesh records exist.
+  ClearFrameLists();
+  ReleaseMeshes();
   // The fonts hold device textures: they go before the device.
   FreeFonts();
   SafeRelease(m_pDevice);
@@ -326,30 +327,7 @@ void CHGraphics::Shutdown() {
 }
 
 // ---------------------------------------------------------------------------
-// Frame
-
-HRESULT CHGraphics::Render() {
-  if (!m_pDevice) return S_OK;
-  // A lost device drops the frame; RestoreDevice recovers it on activation.
-  if (FAILED(m_pDevice->TestCooperativeLevel())) return S_OK;
-
-  HRESULT hr = m_pDevice->BeginScene();
-  if (FAILED(hr)) return HREPORT(kSource, hr);
-  // From here on every way out ends the scene, so later frames still draw.
-  hr = m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
-  if (FAILED(hr)) {
-    HREPORT(kSource, hr);
-    m_pDevice->EndScene();
-    return hr;
-  }
-  // The scene, feedback, glow, post-effect and interface passes go here.
-  // Until they exist the frame shows the loading picture, so the window is
-  // never left black.
-  DrawLoadingPicture();
-  hr = m_pDevice->EndScene();
-  m_pDevice->Present(nullptr, nullptr, nullptr, nullptr);
-  return hr;
-}
+// Effects of the draws
 
 CHEffectRecord* CHGraphics::GetDrawEffect(const std::string& name) {
   if (!m_pEffectManager) return nullptr;

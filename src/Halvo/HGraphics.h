@@ -5,9 +5,9 @@
 //
 // This file holds the device lifecycle: Init (device creation with its format
 // and multisampling choice), the default states, the loading screen,
-// RestoreDevice on every activation, and Shutdown. The per-frame render queues
-// and the post-effect pass are added to Render later; until then Render shows
-// the loading picture.
+// RestoreDevice on every activation, and Shutdown. The frame itself (the
+// render queues and Render) is in HGraphicsRender.cpp, the camera in
+// HGraphicsCamera.cpp and the point lights in HGraphicsLights.cpp.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -181,13 +181,13 @@ class CHGraphics {
   D3DXVECTOR3 m_CameraLookAt{1.0f, 0.0f, 0.0f};
   D3DXVECTOR3 m_CameraUp{0.0f, 0.0f, 1.0f};
   D3DXVECTOR3 m_ViewDirection{1.0f, 0.0f, 0.0f};
-  D3DXMATRIX m_View;
-  D3DXMATRIX m_InverseView;
-  D3DXMATRIX m_SceneProjection;
-  D3DXMATRIX m_BackgroundProjection;
-  D3DXMATRIX m_ViewProjection;
+  D3DXMATRIX m_View{};
+  D3DXMATRIX m_InverseView{};
+  D3DXMATRIX m_SceneProjection{};
+  D3DXMATRIX m_BackgroundProjection{};
+  D3DXMATRIX m_ViewProjection{};
   // Near, far, left, right, top, bottom; normals point inwards, not normalised.
-  D3DXPLANE m_Frustum[6];
+  D3DXPLANE m_Frustum[6]{};
 
   // --- Render queues ---
   // Registers the parts of a visible game object that is in view (or always drawn).
@@ -282,10 +282,13 @@ class CHGraphics {
   void DrawScreenFeedback();
   // The bloom and explosion-blur pass over the finished scene, before the interface.
   void DrawPostEffects();
+  // Four screen vertices over the whole screen as a strip, in one colour.
+  void DrawFullScreenQuad(D3DCOLOR colour);
 };
 
 extern CHGraphics* g_Graphics;
-// Game speed: 1 while playing, 0 while paused; the point lights age by it.
+// Game speed: 1 while playing, 0 while paused (kept by the game); the point
+// lights age by it.
 extern float g_GameSpeed;
 // The view range the guns choose; a "change_camera" command zooms to it.
 extern float g_TargetRange;

@@ -30,6 +30,10 @@ class CHLoader {
   // String table "Halvo\\Halvo.str" (HStringTable.cpp).
   HRESULT LoadStringTable();
 
+  // Object definition files (HDefinitionLoader.cpp): on success *out holds a
+  // new object owned by the caller; null when none could be made.
+  HRESULT LoadDefinition(const std::string& file, CHGameObject** out, bool flag);
+
   // Mesh files "Halvo\\Objects\\" + name (HMeshLoader.cpp): a new object,
   // owned by the caller, with one part per node of the file and every node's
   // geometry registered as a shared mesh; null (with a log line) when the
