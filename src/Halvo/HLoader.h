@@ -4,17 +4,24 @@
 // file of its component.
 #pragma once
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "HResult.h"
+
+class CHGameObject;
+class CHLineReader;
+class CHSceneObject;
+
+// The parsed sections of an object definition: section name (lower-case) ->
+// key (lower-case) -> value (as written).
+using HSectionMap = std::unordered_map<std::string, std::unordered_map<std::string, std::string>>;
 
 struct LensFlareRecord;
 class CHScreen;
 class CHWindow;
 class CHLineReader;
 struct CHInterfaceElement;
-
-class CHGameObject;
 
 class CHLoader {
  public:
@@ -30,10 +37,6 @@ class CHLoader {
   // String table "Halvo\\Halvo.str" (HStringTable.cpp).
   HRESULT LoadStringTable();
 
-  // Object definition files (HDefinitionLoader.cpp): on success *out holds a
-  // new object owned by the caller; null when none could be made.
-  HRESULT LoadDefinition(const std::string& file, CHGameObject** out, bool flag);
-
   // Mesh files "Halvo\\Objects\\" + name (HMeshLoader.cpp): a new object,
   // owned by the caller, with one part per node of the file and every node's
   // geometry registered as a shared mesh; null (with a log line) when the
@@ -42,6 +45,19 @@ class CHLoader {
   // The lower-cased name of the mesh file loaded last: the prefix of the
   // mesh keys of its nodes.
   std::string m_LoaderName;
+
+  // Object definition files (HDefinitionLoader.cpp): on success *out holds a
+  // new object owned by the caller; null when none could be made.
+  HRESULT LoadDefinition(const std::string& file, CHGameObject** out, bool flag);
+  // One sprite block (two lines) or camera-facing sprite block (three lines)
+  // of a definition: the new object is appended to list and named after its
+  // default name and its place in the list; line receives that name.
+  void LoadSpriteList(CHLineReader& reader, std::vector<CHSceneObject*>& list, std::string& line);
+  void LoadAutoSpriteList(CHLineReader& reader, std::vector<CHSceneObject*>& list, std::string& line);
+  // Material blocks (HMaterial.cpp): applies the section named like the part
+  // (textures, effect, flags, texture animation), then goes on down its
+  // children. file names the definition in log lines.
+  void LoadMaterial(const std::string& file, CHSceneObject* part, const HSectionMap& sections);
 
   // Font list "Halvo\\Interface\\" + fileName into the renderer's font table
   // (HFont.cpp). A missing list leaves the table empty.
