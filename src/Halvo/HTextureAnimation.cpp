@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 
 #include "HLineReader.h"
 #include "HRandom.h"
@@ -199,8 +198,9 @@ void CHTextureFlick::ApplyVertex48(const Vertex48*, Vertex48* destination, int c
 CHTextureAnimation* CreateTextureAnimation(const std::string& keyword, const std::vector<std::string>& params) {
   std::string kind = keyword;
   ToLower(kind);
-  auto f = [&](size_t i) { return static_cast<float>(std::atof(params[i].c_str())); };
-  auto n = [&](size_t i) { return std::atoi(params[i].c_str()); };
+  // Numbers read as the C runtime's text conversions do, in the "C" locale.
+  auto f = [&](size_t i) { return static_cast<float>(ParseFloat(params[i])); };
+  auto n = [&](size_t i) { return ParseInt(params[i]); };
 
   // Every kind needs its parameters: a short list makes no controller rather
   // than reading past the list.

@@ -48,7 +48,7 @@ TEST(TextureAnimationTest, BadParametersMakeNoController) {
       {"anim", {"4", "0", "10"}},
       {"anim", {"-4", "2", "10"}},
       {"anim", {"4", "2", "-10"}},
-      {"anim", {"4", "2", "nan"}},
+      {"anim", {"4", "2", "1e39"}},
       {"anim", {"100000", "100000", "10"}},
       {"movingtex", {"0.5"}},
       {"flick", {"1", "100"}},
