@@ -18,6 +18,7 @@
 #include "HGraphicsDevice.h"
 #include "HMath.h"
 #include "HMeshRecord.h"
+#include "HPostEffects.h"
 #include "HResult.h"
 #include "HVertex.h"
 #include "HTextRecord.h"
@@ -139,6 +140,20 @@ class CHGraphics {
   RadialGrid m_RadialGrid;
   void BuildRadialGrid();
   void FreeRadialGrid();
+
+  // --- Render targets and post effects ---
+  // The bloom and explosion-blur resources (made while the post-effect pass is active).
+  CHPostEffects m_PostEffects;
+  // The screen feedback over the scene, before the glow objects: the radial
+  // zoom blur (zoom target above 200, with the grid "radial" built at start-up)
+  // and the colour composite ("motionblur" above 0), both drawn from a copy of
+  // the back buffer in the feedback texture. Leaves the vertex format on Vertex48.
+  void ApplyScreenFeedback();
+  // The bloom and explosion-blur pass before the interface; nothing unless
+  // the post-effect pass is active. Leaves render target 0 on the back buffer.
+  void ApplyPostEffects();
+  bool RadialBlurRuns() const;
+  bool CompositeRuns() const;
 
   // --- Frame ---
   float m_ZoomTarget = 200.0f;
