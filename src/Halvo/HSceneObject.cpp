@@ -32,7 +32,10 @@ void CHSceneObject::SetGeometry(const std::vector<Vertex48>& vertices, const std
 
 const uint16_t* CHSceneObject::GetIndices() const { return m_Indices.data(); }
 
-Vertex48* CHSceneObject::GetAnimatedVertices() { return m_AnimatedVertices.data(); }
+Vertex48* CHSceneObject::GetAnimatedVertices() {
+  if (m_AnimatedVertices.size() < m_BaseVertices.size()) m_AnimatedVertices = m_BaseVertices;
+  return m_AnimatedVertices.data();
+}
 
 const Vertex48* CHSceneObject::GetVertices() const {
   return m_pTextureAnimation ? m_AnimatedVertices.data() : m_BaseVertices.data();
@@ -126,6 +129,8 @@ void CHSceneObject::SetRenderKind(int kind) {
 void CHSceneObject::SetTextureAnimation(CHTextureAnimation* animation) {
   if (animation != m_pTextureAnimation) delete m_pTextureAnimation;
   m_pTextureAnimation = animation;
+  // A clone may not have its working copy yet; the controller writes into it.
+  if (animation && m_AnimatedVertices.size() < m_BaseVertices.size()) m_AnimatedVertices = m_BaseVertices;
   m_MeshKey.clear();
   m_MeshHandle = HMeshHandle{};
 }
@@ -143,7 +148,14 @@ void CHSceneObject::SetVisibleRecursive(bool visible) {
 // parent and world matrices (identity until placed) and the animated
 // vertices' contents.
 CHSceneObject* CHSceneObject::Clone() const {
-  auto* copy = new CHSceneObject(m_Name, m_BaseVertices, m_Indices);
+  // The working copy of the vertices is only filled when a texture animation
+  // needs it: a level instantiates thousands of clones that draw their
+  // shared mesh record and never read it.
+  auto* copy = new CHSceneObject(m_Name);
+  copy->m_BaseVertices = m_BaseVertices;
+  copy->m_Indices = m_Indices;
+  copy->m_VertexCount = static_cast<uint32_t>(m_BaseVertices.size());
+  copy->m_IndexCount = static_cast<uint32_t>(m_Indices.size());
   copy->m_Volumes = m_Volumes;
   copy->UpdateBounds();
   copy->m_LocalMatrix = m_LocalMatrix;
@@ -156,8 +168,8 @@ CHSceneObject* CHSceneObject::Clone() const {
   copy->m_TextureNames = m_TextureNames;
   copy->m_TextureSlots = m_TextureSlots;
   if (m_pTextureAnimation) {
-    copy->m_pTextureAnimation =
-        CreateTextureAnimation(m_pTextureAnimation->GetKeyword(), m_pTextureAnimation->GetParams());
+    copy->SetTextureAnimation(
+        CreateTextureAnimation(m_pTextureAnimation->GetKeyword(), m_pTextureAnimation->GetParams()));
   } else {
     copy->m_MeshKey = m_MeshKey;
     copy->m_MeshHandle = m_MeshHandle;

@@ -83,6 +83,8 @@ class CHSceneObject {
   std::string m_Name;
   std::vector<Vertex48> m_BaseVertices;
   std::vector<uint16_t> m_Indices;
+  // Filled with the base vertices by the constructors and SetGeometry; a
+  // clone fills it only once a texture animation or GetAnimatedVertices asks.
   std::vector<Vertex48> m_AnimatedVertices;
   uint32_t m_IndexCount = 0;
   uint32_t m_VertexCount = 0;

@@ -312,6 +312,12 @@ TEST_F(MeshTest, CloneSharesTheRecordOrGetsAFreshAnimation) {
   EXPECT_TRUE(D3DXMatrixIsIdentity(copy->GetMatrix())) << "not placed until its owner places it";
   EXPECT_EQ(copy->m_RenderKind, 1);
   EXPECT_EQ(copy->m_EffectName, "glow.fx");
+  // A clone given an animation later animates its own full copy of the vertices.
+  copy->SetTextureAnimation(CreateTextureAnimation("fade", {"100"}));
+  copy->Update(0.05f);
+  ASSERT_EQ(copy->GetVertexCount(), 4u);
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(copy->GetVertices()[i].diffuse, 0xFAFFFFFFu);
+  EXPECT_EQ(part->m_BaseVertices[0].diffuse, 0xFFFFFFFFu);
 
   part->SetTextureAnimation(CreateTextureAnimation("anim", {"2", "2", "10"}));
   EXPECT_FALSE(part->GetMeshHandle().IsSet());
