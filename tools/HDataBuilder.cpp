@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "HArchivePacker.h"
+#include "HEffectTextures.h"
 #include "HFileSystem.h"
 #include "HLoadingPicture.h"
 #include "HMeshBuilder.h"
@@ -121,7 +122,7 @@ bool CHDataBuild::Add(const std::string& path, std::vector<uint8_t> bytes, const
 
 const std::vector<HDataGenerator>& DataGenerators() {
   static const std::vector<HDataGenerator> generators = {GenerateLoadingPicture, GenerateSounds, GenerateMusic,
-                                                          GenerateMeshes};
+                                                          GenerateMeshes, GenerateEffectTextures};
   return generators;
 }
 
