@@ -26,12 +26,12 @@ CHTextBox::CHTextBox(const std::string& name, int width, int height, const std::
       m_Centered(centered ? 1 : 0),
       m_Typing(typing ? 1 : 0),
       m_TypingSpeed(typingSpeed),
-      m_TextColour(colour),
       m_OutlineColour(outlineColour),
       m_ColourF(ToFloatColour(colour)),
       m_OutlineColourF(ToFloatColour(outlineColour)) {
   m_Width = static_cast<float>(width);
   m_Height = static_cast<float>(height);
+  m_Colour = colour;
 }
 
 CHTextBox::~CHTextBox() = default;

@@ -60,7 +60,7 @@ class CHTextBox : public CHWindow {
   float m_TypingSpeed = 0.0f;
   // Cleared by the game shell; not read here.
   uint8_t m_ShellFlag = 1;
-  uint32_t m_TextColour = 0;
+  // The text colour is the window's m_Colour.
   uint32_t m_OutlineColour = 0;
 
  private:

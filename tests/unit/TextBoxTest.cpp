@@ -60,6 +60,7 @@ TEST_F(TextBoxTest, ColoursBecomeFloats) {
   EXPECT_EQ(box.GetColourF().b, 0.0f);
   EXPECT_EQ(box.GetColourF().a, 128.0f * (1.0f / 255.0f));
   EXPECT_EQ(box.GetOutlineColourF().a, 1.0f);
+  EXPECT_EQ(box.m_Colour, 0x80FF0000u);
 }
 
 TEST_F(TextBoxTest, MouseStatesSelectTheirFonts) {
