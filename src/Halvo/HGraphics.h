@@ -292,11 +292,6 @@ class CHGraphics {
   HRESULT DrawQueueObject(CHSceneObject* object);
   void SetOpaquePassStates();
   void SetAdditivePassStates();
-  // The radial blur and the colour composite over the scene; drawn between
-  // the scene and the glow queues.
-  void DrawScreenFeedback();
-  // The bloom and explosion-blur pass over the finished scene, before the interface.
-  void DrawPostEffects();
   // Four screen vertices over the whole screen as a strip, in one colour.
   void DrawFullScreenQuad(D3DCOLOR colour);
 };

@@ -141,13 +141,14 @@ void CHVolumeCloud::Update(float dt) {
 }
 
 void CHVolumeCloud::BuildGeometry() {
+  // The rotation part of camera-to-world only.
   D3DXMATRIX view;
+  D3DXMatrixIdentity(&view);
   if (g_Graphics) {
-    view = *g_Graphics->GetInverseView();
-  } else {
-    D3DXMatrixIdentity(&view);
+    const D3DXMATRIX& inverse = *g_Graphics->GetInverseView();
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) view.m[r][c] = inverse.m[r][c];
   }
-  view._41 = view._42 = view._43 = 0.0f;
 
   const size_t count = std::min(m_Puffs.size(), kMaxDrawnPuffs);
   std::vector<Vertex48> vertices(count * 4);
