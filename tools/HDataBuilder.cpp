@@ -9,6 +9,7 @@
 #include "HArchivePacker.h"
 #include "HEffectTextures.h"
 #include "HFileSystem.h"
+#include "HInterfaceTextures.h"
 #include "HLoadingPicture.h"
 #include "HMeshBuilder.h"
 #include "HMusicGenerator.h"
@@ -122,7 +123,8 @@ bool CHDataBuild::Add(const std::string& path, std::vector<uint8_t> bytes, const
 
 const std::vector<HDataGenerator>& DataGenerators() {
   static const std::vector<HDataGenerator> generators = {GenerateLoadingPicture, GenerateSounds, GenerateMusic,
-                                                          GenerateMeshes, GenerateEffectTextures};
+                                                          GenerateMeshes, GenerateEffectTextures,
+                                                          GenerateInterfaceTextures};
   return generators;
 }
 
