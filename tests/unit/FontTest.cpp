@@ -13,6 +13,7 @@
 #include "HFontService.h"
 #include "HGraphics.h"
 #include "HLensFlareList.h"
+#include "HLineReader.h"
 #include "HLoader.h"
 #include "HSettings.h"
 #include "NullGraphicsFixture.h"
@@ -243,6 +244,22 @@ TEST_F(FontListTest, AMissingListLeavesTheTableEmptyWithoutALogLine) {
   InitWith(nullptr);
   EXPECT_TRUE(m_Graphics->m_Fonts.empty());
   EXPECT_FALSE(m_Log.Contains("fonts"));
+}
+
+TEST_F(FontListTest, TheShippedListMakesEveryFontUnderALowerCaseName) {
+  const std::string list = testutil::ReadFile(std::string(HALVO_SOURCE_DIR) + "/data/Halvo/interface/fonts.txt");
+  ASSERT_FALSE(list.empty());
+  InitWith(&list);
+  EXPECT_GE(m_Graphics->m_Fonts.size(), 2u);
+  for (const auto& [name, font] : m_Graphics->m_Fonts) {
+    SCOPED_TRACE(name);
+    std::string lower = name;
+    ToLower(lower);
+    EXPECT_EQ(name, lower) << "layouts lower-case the font names they use";
+    EXPECT_GT(font->GetPointSize(), 0);
+    EXPECT_FALSE(font->GetFace().empty());
+  }
+  EXPECT_NE(m_Graphics->FindFont("normal"), nullptr);
 }
 
 // ---------------------------------------------------------------------------
