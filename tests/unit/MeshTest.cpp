@@ -135,6 +135,8 @@ TEST_F(MeshTest, LoadsNestedNodesWithKeysVolumesAndSharedRecords) {
   HMeshPart& gun = hull.AddChild("Gun").Box({5, 0, 0}, {0.5f, 0.5f, 0.5f}, 0xFF808080);  // no volumes
   gun.AddChild("tip").Cone({5, 0, 0.5f}, {0, 0, 1}, 0.2f, 1.0f, 6, 0xFFFFFFFF);
   model.AddPart("group");  // no geometry at all
+  model.AddPart("dup").Quad({0, 0, 0}, 1, 1, 0xFFFFFFFF);
+  model.AddPart("DUP").Quad({0, 0, 7}, 1, 1, 0xFFFFFFFF);  // replaces the first one of that name
   WriteMesh("ship.a3d", Bytes(model));
 
   auto object = Load("Ship.A3D");
@@ -162,7 +164,9 @@ TEST_F(MeshTest, LoadsNestedNodesWithKeysVolumesAndSharedRecords) {
   CHSceneObject* group = object->GetPart("group");
   ASSERT_NE(group, nullptr);
   EXPECT_FALSE(group->GetMeshHandle().IsSet()) << "no record for a node without geometry";
-  EXPECT_EQ(m_Graphics->MeshCount(), 3u);
+  ASSERT_NE(object->GetPart("dup"), nullptr);
+  EXPECT_EQ(object->GetPart("dup")->m_BaseVertices[0].z, 7.0f);
+  EXPECT_EQ(m_Graphics->MeshCount(), 4u);
 
   // A second load is an independent object sharing the records.
   auto again = Load("ship.a3d");
@@ -170,7 +174,7 @@ TEST_F(MeshTest, LoadsNestedNodesWithKeysVolumesAndSharedRecords) {
   CHSceneObject* h2 = again->GetPart("hull");
   EXPECT_NE(h2, h);
   EXPECT_EQ(h2->GetMeshHandle(), h->GetMeshHandle());
-  EXPECT_EQ(m_Graphics->MeshCount(), 3u);
+  EXPECT_EQ(m_Graphics->MeshCount(), 4u);
 }
 
 TEST_F(MeshTest, HeaderFlagAndEmptyFiles) {
@@ -264,17 +268,27 @@ TEST_F(MeshTest, GeneratedTestShipLoadsWithItsNamedParts) {
   EXPECT_EQ(ship->GetPart("engine_left")->FindChild("exhaust")->GetMeshHandle(),
             ship->GetPart("engine_right")->FindChild("exhaust")->GetMeshHandle());
 
-  // Every face is wound so that its geometric normal agrees with the stored one.
-  const CHSceneObject* hull = ship->GetPart("hull");
-  const Vertex48* v = hull->GetVertices();
-  const uint16_t* idx = hull->GetIndices();
-  for (uint32_t t = 0; t + 2 < hull->GetIndexCount(); t += 3) {
-    const Vertex48 &a = v[idx[t]], &b = v[idx[t + 1]], &c = v[idx[t + 2]];
-    D3DXVECTOR3 e1(b.x - a.x, b.y - a.y, b.z - a.z), e2(c.x - a.x, c.y - a.y, c.z - a.z), n;
-    D3DXVec3Cross(&n, &e1, &e2);
-    const D3DXVECTOR3 stored(a.nx, a.ny, a.nz);
-    EXPECT_GT(D3DXVec3Dot(&n, &stored), 0.0f) << "triangle " << t / 3;
+  // Every face of every part is wound so that the device's culling keeps its
+  // outside: its geometric normal agrees with the stored vertex normals.
+  std::vector<const CHSceneObject*> parts;
+  for (const auto& entry : ship->GetParts()) parts.push_back(entry.second);
+  for (size_t p = 0; p < parts.size(); ++p) {
+    const CHSceneObject* part = parts[p];
+    for (const CHSceneObject* child : part->m_Children) parts.push_back(child);
+    const Vertex48* v = part->GetVertices();
+    const uint16_t* idx = part->GetIndices();
+    for (uint32_t t = 0; t + 2 < part->GetIndexCount(); t += 3) {
+      const Vertex48 &a = v[idx[t]], &b = v[idx[t + 1]], &c = v[idx[t + 2]];
+      D3DXVECTOR3 e1(b.x - a.x, b.y - a.y, b.z - a.z), e2(c.x - a.x, c.y - a.y, c.z - a.z), n;
+      D3DXVec3Cross(&n, &e1, &e2);
+      for (const Vertex48* corner : {&a, &b, &c}) {
+        const D3DXVECTOR3 stored(corner->nx, corner->ny, corner->nz);
+        EXPECT_GT(D3DXVec3Dot(&n, &stored), 0.0f) << part->m_Name << " triangle " << t / 3;
+        EXPECT_NEAR(D3DXVec3Length(&stored), 1.0f, 1e-4f) << part->m_Name;
+      }
+    }
   }
+  EXPECT_EQ(parts.size(), 10u);
 }
 
 TEST(MeshBuilderTest, RefusesWhatTheGameCouldNotReadBack) {
