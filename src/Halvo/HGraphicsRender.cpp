@@ -217,21 +217,6 @@ HRESULT CHGraphics::DrawQueue(int kind, int blend) {
 }
 
 // ---------------------------------------------------------------------------
-// Seams of the screen effects
-
-void CHGraphics::DrawScreenFeedback() {
-  // The radial zoom blur over the scene and the colour composite (tinted with
-  // GetCompositeQuadColor) are drawn here, from a copy of the back buffer in
-  // the feedback texture, once the screen-effect passes exist. The vertex
-  // format is set back to the lit vertex afterwards.
-}
-
-void CHGraphics::DrawPostEffects() {
-  // The bloom and explosion-blur pass over the finished scene goes here once
-  // the post effects exist; it runs only while m_PostEffectActive is set.
-}
-
-// ---------------------------------------------------------------------------
 // Frame
 
 HRESULT CHGraphics::Render() {
@@ -299,7 +284,7 @@ HRESULT CHGraphics::Render() {
   SetAdditivePassStates();
   if (FAILED(hr = DrawQueue(0, 1))) return fail(hr);
 
-  DrawScreenFeedback();
+  ApplyScreenFeedback();
 
   // Glow: after the feedback, so neither blur nor composite touches it.
   d->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
@@ -325,7 +310,7 @@ HRESULT CHGraphics::Render() {
   d->SetRenderState(D3DRS_ZENABLE, 0);
   if (m_Multisampling) d->SetRenderState(D3DRS_MULTISAMPLEANTIALIAS, 0);
 
-  if (m_PostEffectActive) DrawPostEffects();
+  if (m_PostEffectActive) ApplyPostEffects();
 
   d->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
   d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
