@@ -353,6 +353,36 @@ TEST_F(MeshTest, CloneSharesTheRecordOrGetsAFreshAnimation) {
   EXPECT_EQ(part->GetVertices(), part->m_BaseVertices.data());
 }
 
+TEST(SceneObjectTest, PlacementReachesChildrenAndVolumesAndUpdateLeavesPlainVerticesAlone) {
+  Vertex48 vertex{};
+  vertex.diffuse = 0x80123456u;
+  CHSceneObject parent("parent", {vertex}, {});
+  CHSceneObject child("child", {vertex}, {});
+  child.SetTextureAnimation(CreateTextureAnimation("fade", {"100"}));
+  child.AddVolume(CHTransform(D3DXVECTOR4(0, 0, 0, 1), D3DXVECTOR4(1, 1, 1, 1)));
+  parent.m_Children = {&child};
+  parent.AddVolume(CHTransform(D3DXVECTOR4(0, 0, 0, 1), D3DXVECTOR4(1, 1, 1, 1)));
+
+  D3DXMATRIX local, parentMatrix;
+  D3DXMatrixTranslation(&local, 10, 0, 0);
+  D3DXMatrixTranslation(&parentMatrix, 0, 5, 0);
+  parent.SetParentMatrix(&parentMatrix);
+  parent.SetLocalMatrix(&local);
+  EXPECT_FLOAT_EQ(parent.GetMatrix()->_41, 10.0f);
+  EXPECT_FLOAT_EQ(parent.GetMatrix()->_42, 5.0f);
+  EXPECT_FLOAT_EQ(child.GetMatrix()->_41, 10.0f) << "world = local × parent reaches the child";
+  EXPECT_NEAR(child.m_Volumes[0].m_WorldMin.x, 9.0f, 1e-5f);
+  EXPECT_NEAR(parent.m_Volumes[0].m_WorldMin.x, 9.0f, 1e-5f);
+  EXPECT_NEAR(parent.m_Bounds.m_WorldMin.x, -1.0f, 1e-5f) << "the node's own bounds wait for UpdateBounds";
+  parent.UpdateBounds();
+  EXPECT_NEAR(parent.m_Bounds.m_WorldMin.x, 9.0f, 1e-5f);
+
+  parent.Update(0.05f);
+  EXPECT_EQ(parent.GetVertices()[0].diffuse, 0x80123456u);
+  EXPECT_EQ(child.GetVertices()[0].diffuse, 0xFAFFFFFFu) << "children are updated too";
+  parent.m_Children.clear();
+}
+
 TEST(SceneObjectTest, BoundsRayTestsFlagsAndRenderKind) {
   CHSceneObject root("root");
   root.UpdateBounds();
