@@ -151,8 +151,11 @@ HRESULT CHGraphics::DrawInterface() {
         const CHTextRecord& r = batch.text;
         if (r.font)
           r.font->DrawText(r.x, r.y, r.text, &r.colour, &r.outlineColour, r.width, r.height, r.centered != 0);
-        // The font's drawing changes the vertex format; the quads need theirs back.
+        // The font draws from its own vertices, which changes the vertex
+        // format and unbinds the stream and indices; the quads need theirs back.
         d->SetFVF(HFVF_VERTEX28);
+        d->SetStreamSource(0, m_pInterfaceVB, 0, sizeof(Vertex28));
+        d->SetIndices(m_pInterfaceIB);
       } else if (batch.indexCount >= 3) {
         hr = d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, batch.firstVertex, batch.vertexCount, batch.firstIndex,
                                      batch.indexCount / 3);
