@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "HArchivePacker.h"
+#include "HCloudBuilder.h"
 #include "HEffectTextures.h"
 #include "HFileSystem.h"
 #include "HInterfaceTextures.h"
@@ -123,7 +124,7 @@ bool CHDataBuild::Add(const std::string& path, std::vector<uint8_t> bytes, const
 
 const std::vector<HDataGenerator>& DataGenerators() {
   static const std::vector<HDataGenerator> generators = {GenerateLoadingPicture, GenerateSounds, GenerateMusic,
-                                                          GenerateMeshes, GenerateEffectTextures,
+                                                          GenerateMeshes, GenerateEffectTextures, GenerateClouds,
                                                           GenerateInterfaceTextures};
   return generators;
 }

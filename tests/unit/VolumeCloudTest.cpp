@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "HCloudBuilder.h"
 #include "HGraphics.h"
 #include "HVolumeCloud.h"
 #include "TestUtil.h"
@@ -124,6 +125,35 @@ TEST_F(VolumeCloudTest, DamagedFilesNeverReadOutsideTheirData) {
   CHVolumeCloud none;
   none.BuildVolumeClouds("absent.txt", 1.0f, 0.0f);
   EXPECT_TRUE(none.GetPuffs().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VolumeCloudTest, GeneratedLayerReadsBackPuffForPuff) {
+  std::vector<D3DXVECTOR3> anchors;
+  std::vector<HCloudPuffSource> puffs;
+  MakeCloudLayer(7u, 3, 20, &anchors, &puffs);
+  std::string text, error;
+  ASSERT_TRUE(BuildCloudFile(anchors, puffs, &text, &error)) << error;
+  WriteFile("Halvo/Clouds/gen.txt", text);
+  CHVolumeCloud cloud;
+  cloud.BuildVolumeClouds("gen.txt", 1.0f, 0.0f);
+  ASSERT_EQ(cloud.GetPuffs().size(), puffs.size());
+  for (size_t i = 0; i < puffs.size(); ++i) {
+    EXPECT_EQ(cloud.GetPuffs()[i].column, puffs[i].column);
+    EXPECT_EQ(cloud.GetPuffs()[i].row, puffs[i].row);
+    EXPECT_NEAR(cloud.GetPuffs()[i].position.x, puffs[i].position.x, 1e-3f);
+    EXPECT_NEAR(cloud.GetPuffs()[i].halfWidth, puffs[i].halfWidth, 1e-3f);
+  }
+  // The writer refuses what the reader would reject.
+  puffs[0].anchor = 3;
+  EXPECT_FALSE(BuildCloudFile(anchors, puffs, &text, &error));
+  // The atlas is 256 × 256 with alpha.
+  const std::vector<uint8_t> atlas = MakeCloudAtlas();
+  ASSERT_EQ(atlas.size(), 18u + 256u * 256u * 4u);
+  EXPECT_EQ(atlas[16], 32);
 }
 
 }  // namespace
