@@ -8,6 +8,8 @@
 #include "HApplication.h"
 #include "HCamera.h"
 #include "HCommandManager.h"
+#include "HEffectFormat.h"
+#include "HEffectManager.h"
 #include "HGameObject.h"
 #include "HGraphics.h"
 #include "HSceneObject.h"
@@ -386,6 +388,31 @@ TEST_F(SceneRenderTest, ObjectsWithoutTexturesShareAGroupInRegistrationOrder) {
   EXPECT_EQ(queue[0].second[0].second.size(), 2u);
   m_Graphics->ClearFrameLists();
   ASSERT_EQ(Frame(), 0u);
+}
+
+// The group's texture goes to "tex0", the object's slots 1, 2, ... to the
+// further parameters; missing slots bind nothing, extra slots are not bound.
+TEST_F(SceneRenderTest, TextureSlotsBindToTheEffectsParameters) {
+  testutil::WriteFile("Halvo/textures/a.tga", nullgfx::MakeTga(4, 4));
+  testutil::WriteFile("Halvo/effects/three.fx",
+                      "texture tex0\ntexture tex1\ntexture tex2\ntechnique t\n pass p\n end\nend\n");
+  testutil::WriteFile("Halvo/effects/two.fx", "texture tex0\ntexture tex1\ntechnique t\n pass p\n end\nend\n");
+  CHSceneObject* one = Object(D3DXVECTOR3(10, 0, 0))->GetPart("body");
+  one->m_EffectName = "three.fx";
+  one->m_TextureSlots = {CHTextureSlot{HTextureHandle{}, "a.tga"}};
+  CHSceneObject* four = Object(D3DXVECTOR3(10, 2, 0))->GetPart("body");
+  four->m_EffectName = "two.fx";
+  four->m_TextureSlots.assign(4, CHTextureSlot{HTextureHandle{}, "a.tga"});
+  for (auto& object : m_Objects) object->Update(0.0f);
+  EXPECT_EQ(Frame(), 2u);
+
+  auto* three = static_cast<CHEffectBase*>(m_Graphics->m_pEffectManager->GetEffect("three.fx", false)->effect);
+  EXPECT_NE(three->ParameterTexture(0), nullptr);
+  EXPECT_EQ(three->ParameterTexture(1), nullptr);
+  EXPECT_EQ(three->ParameterTexture(2), nullptr);
+  auto* two = static_cast<CHEffectBase*>(m_Graphics->m_pEffectManager->GetEffect("two.fx", false)->effect);
+  EXPECT_NE(two->ParameterTexture(1), nullptr);
+  EXPECT_FALSE(four->m_TextureSlots[2].texture.IsSet()) << "slots beyond the parameters are never loaded";
 }
 
 TEST_F(SceneRenderTest, ALostDeviceDropsTheFrameAndItsRegistrations) {
