@@ -350,4 +350,38 @@ TEST_F(GraphicsPostTest, FeedbackNeedsItsTexture) {
   EXPECT_TRUE(Device()->m_Draws.empty()) << "nothing is drawn from a copy that does not exist";
 }
 
+TEST_F(GraphicsPostTest, OrderOfThePassesInAFrame) {
+  g_Settings.Radial = true;
+  g_Settings.MotionBlur = 1.0f;
+  g_Settings.Bloom = true;
+  g_Settings.UseMotionBlur = true;
+  g_ExplosionBlur = D3DXVECTOR3(0.5f, 0.5f, 0.5f);
+  ASSERT_EQ(Init(), S_OK);
+  m_Graphics->m_ZoomTarget = m_Graphics->m_ZoomValue = 400.0f;
+  ClearRecord();
+  ASSERT_EQ(m_Graphics->Render(), S_OK);
+  const std::vector<std::string> steps = {
+      "BeginScene",
+      "StretchRect 1",                    // feedback copy
+      "DrawIndexedPrimitive 9 8",         // radial blur layers
+      "StretchRect 1",                    // copy again for the composite
+      "DrawPrimitiveUP 4 2",              // composite, unchanged copy
+      "DrawPrimitiveUP 4 2",              // composite, added by alpha
+      "SetFVF 0x2D2",                     // back to the lit vertex for the glow objects
+      "SetRenderState D3DRS_ZENABLE 0x0",  // depth test off for the rest of the frame
+      "SetRenderState D3DRS_FOGENABLE 0x0",  // the post-effect pass
+      "StretchRect 2",
+      "SetRenderTarget 0 backbuffer",
+      "EndScene",
+      "Present",
+  };
+  int at = -1;
+  for (const std::string& step : steps) {
+    int next = Device()->FindCall(step, static_cast<size_t>(at + 1));
+    ASSERT_GT(next, at) << step << " missing or out of order";
+    at = next;
+  }
+  EXPECT_EQ(CountCalls(Device()->m_Calls, "DrawIndexedPrimitive 9 8"), 10);
+}
+
 }  // namespace
