@@ -27,6 +27,13 @@ D3DXVECTOR3 CameraEye() { return g_Graphics ? g_Graphics->m_CameraEye : D3DXVECT
 // Red, green and blue of the sun colour's byte form; white without a renderer.
 uint32_t SunRgb() { return (g_Graphics ? g_Graphics->m_SunColorBytes : 0xFFFFFFFFu) & 0x00FFFFFFu; }
 
+// The whole part of a count (toward zero), held to the range of int; 0 for
+// a value that is not a number.
+int WholeCount(float value) {
+  if (!(value > 0.0f)) return value <= 0.0f ? static_cast<int>(std::max(value, -2147483520.0f)) : 0;
+  return value >= 2147483520.0f ? INT_MAX : static_cast<int>(value);
+}
+
 uint32_t AlphaColour(float alpha, uint32_t rgb) {
   int a = static_cast<int>(alpha * 255.0f);
   a = std::clamp(a, 0, 255);
@@ -68,7 +75,9 @@ CHParticleSystem::CHParticleSystem(const std::string& name, const D3DXVECTOR3* p
       m_EmitCount(emitCount),
       m_Unlimited(emitCount == -1 ? 1 : 0),
       m_InitialSize(scale),
-      m_Tail(std::max(tail, 0)),
+      // Beyond kMaxQuads not even one particle's quads fit, so longer tails
+      // draw nothing either way.
+      m_Tail(std::clamp(tail, 0, static_cast<int>(kMaxQuads))),
       m_ScaleSpeed(scaleSpeed),
       m_Sparks(sparks ? 1 : 0),
       m_SparkWidth(scale),
@@ -206,7 +215,7 @@ void CHParticleSystem::AddParticle(const D3DXVECTOR3* velocity, const D3DXVECTOR
 
 void CHParticleSystem::Update(float dt) {
   // Rate: whole particles due; a fraction left over is dropped.
-  const int n = static_cast<int>(static_cast<float>(m_EmissionRate) * (m_EmitAccumulator + dt));
+  const int n = WholeCount(static_cast<float>(m_EmissionRate) * (m_EmitAccumulator + dt));
   if (n >= 1) {
     m_EmitAccumulator = 0.0f;
   } else {
@@ -235,7 +244,7 @@ void CHParticleSystem::Update(float dt) {
       m_LastDistancePoint = p;
     } else {
       const D3DXVECTOR3 d = p - m_LastDistancePoint;
-      const int k = static_cast<int>(D3DXVec3Length(&d) / m_MinDistance);
+      const int k = WholeCount(D3DXVec3Length(&d) / m_MinDistance);
       if (k > 0) {
         const D3DXVECTOR3 dir = Normalised(d);
         for (int i = 0; i < k; ++i) EmitOne(m_LastDistancePoint + dir * (static_cast<float>(i) * m_MinDistance));

@@ -42,7 +42,8 @@ class CHParticleSystem : public CHSceneObject {
 
   // `colour` and `particlesToEmit` are carried by the definition format and
   // have no effect. A cone angle below 2 is raised to 2; frames and types
-  // below 1 and a negative tail are raised to 1, 1 and 0. An emit count of -1
+  // below 1 and a negative tail are raised to 1, 1 and 0 (a tail is held to
+  // kMaxQuads). An emit count of -1
   // makes the system unlimited.
   CHParticleSystem(const std::string& name, const D3DXVECTOR3* position, const D3DXVECTOR3* velocity,
                    const D3DXVECTOR3* emitDirection, const D3DXVECTOR3* wind, const D3DXVECTOR3* gravity, float scale,

@@ -41,6 +41,8 @@ class CHSprite : public CHSceneObject {
  private:
   // The larger half size (the half-height when equal) as a cube around the centre.
   void SetBoxVolume();
-  // Writes the placed corners from the face matrix F and places the volumes by `volumeMatrix`.
+  // Turns the rectangle toward the camera at the placed position (scaled by
+  // `scale` for a placement by the owner) into the animated vertices, places
+  // the volumes and recomputes the bounds.
   void Face(float scale, bool withOwnerScale);
 };

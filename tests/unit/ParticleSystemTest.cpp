@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <deque>
 #include <memory>
@@ -403,12 +404,17 @@ TEST_F(ParticleSystemTest, DrawnGeometryStaysWithinSixteenBitIndices) {
   }
 }
 
-TEST_F(ParticleSystemTest, NegativeTailDrawsPlainQuads) {
-  Settings s;
-  s.tail = -4;
-  auto ps = Make(s);
-  ps->Update(1.0f);
-  EXPECT_EQ(ps->GetVertexCount(), 4u);
+TEST_F(ParticleSystemTest, OutOfRangeTailsKeepTheCountsSound) {
+  // A negative tail draws plain quads; a tail too long for even one particle draws nothing.
+  const std::pair<int, uint32_t> cases[] = {{-4, 4u}, {16383, 65536u}, {16384, 0u}, {INT32_MAX, 0u}};
+  for (const auto& [tail, vertices] : cases) {
+    Settings s;
+    s.tail = tail;
+    auto ps = Make(s);
+    ps->Update(1.0f);
+    EXPECT_EQ(ps->m_LiveCount, 1);
+    EXPECT_EQ(ps->GetVertexCount(), vertices) << tail;
+  }
 }
 
 TEST_F(ParticleSystemTest, CloneIsAPlainNodeWithTheQuadsOfThatMoment) {
