@@ -116,6 +116,9 @@ HRESULT CHLensFlare::Update(float dt) {
   if (m_FlashTimer < kFlashLength) {
     m_FlashTimer += g_FrameDelta;
     m_FlashScale += g_FrameDelta * m_FlashRate;
+    // A long frame would carry the shrinking flash past its end into a
+    // negative size; it stops at the element's own size.
+    if (m_FlashScale < 1.0f) m_FlashScale = 1.0f;
   }
 
   if (m_Visible) {

@@ -669,7 +669,12 @@ TEST_F(LensFlareTest, FlashShrinksFromFourTimesWithinAQuarterSecond) {
   EXPECT_FLOAT_EQ(f.m_Controls[0]->m_Scale, 4.0f - 12.0f * 0.0625f);
   for (int i = 0; i < 4; ++i) Frame(f, {{"position", "320,240"}});
   EXPECT_FLOAT_EQ(f.FlashScale(), 1.0f);
+  // A long frame ends the flash at the element's own size, never below.
+  g_FrameDelta = 1.0f;
+  Frame(f, {{"inactive", ""}});
+  EXPECT_FLOAT_EQ(f.FlashScale(), 1.0f);
   // A frame time of 0 never hangs the flash.
+  Frame(f, {});
   g_FrameDelta = 0.0f;
   Frame(f, {{"inactive", ""}});
   EXPECT_FLOAT_EQ(f.FlashScale(), 4.0f);
