@@ -115,6 +115,12 @@ HRESULT CHPostEffects::CreateBloom(IDirect3DDevice9* device, CHEffectManager* ef
   m_pBloom2 = LookUpEffect(effects, "bloom2.fx", 1, &m_Bloom2Textures);
   m_pBloom3 = LookUpEffect(effects, "bloom3.fx", 3, &m_Bloom3Textures);
   m_pBlur = LookUpEffect(effects, "blur.fx", 1, &m_BlurTextures);
+  // The blur's source is bound by the name "tex0".
+  if (m_pBlur && !m_pBlur->effect->GetParameterByName(nullptr, "tex0")) {
+    HLog("post effect blur.fx has no tex0 parameter, its pass is skipped\n");
+    m_pBlur = nullptr;
+    m_BlurTextures.clear();
+  }
   return S_OK;
 }
 

@@ -239,6 +239,8 @@ TEST_F(GraphicsPostTest, MissingOrShortEffectsSkipTheirPass) {
        "post effect bloom3.fx not available, its pass is skipped\n", false, true},
       {"blur.fx", "float SpeedRatio\ntechnique t\n pass p\n end\nend\n",
        "post effect blur.fx has 0 texture parameters of 1, its pass is skipped\n", true, false},
+      {"blur.fx", "texture source\ntechnique t\n pass p\n end\nend\n",
+       "post effect blur.fx has no tex0 parameter, its pass is skipped\n", true, false},
   };
   g_Settings.Bloom = true;
   g_Settings.UseMotionBlur = true;
