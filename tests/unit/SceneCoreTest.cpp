@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "HApplication.h"
@@ -413,6 +414,38 @@ TEST_F(SceneRenderTest, TextureSlotsBindToTheEffectsParameters) {
   auto* two = static_cast<CHEffectBase*>(m_Graphics->m_pEffectManager->GetEffect("two.fx", false)->effect);
   EXPECT_NE(two->ParameterTexture(1), nullptr);
   EXPECT_FALSE(four->m_TextureSlots[2].texture.IsSet()) << "slots beyond the parameters are never loaded";
+}
+
+// With multisampling the interface goes into a layer holding a copy of the
+// scene, which is then drawn over the back buffer in opaque white; without it
+// nothing of that is drawn.
+TEST_F(SceneRenderTest, InterfaceLayerOnlyWithMultisampling) {
+  EXPECT_EQ(Frame(), 0u);
+  EXPECT_EQ(Device()->FindCall("SetRenderTarget 0 surface"), -1);
+
+  m_Graphics.reset();
+  g_Settings.FullScreen = true;
+  g_Settings.FSAA = true;
+  m_Graphics = std::make_unique<CHGraphics>();
+  ASSERT_EQ(m_Graphics->Init(nullptr), S_OK);
+  g_Graphics = m_Graphics.get();
+  ASSERT_TRUE(m_Graphics->m_Multisampling);
+  Device()->m_Calls.clear();
+  ASSERT_EQ(Frame(), 1u);
+  const HNullDraw& quad = Draws()[0];
+  EXPECT_EQ(quad.call, "DrawPrimitiveUP");
+  EXPECT_EQ(quad.type, D3DPT_TRIANGLESTRIP);
+  EXPECT_EQ(quad.primitiveCount, 2u);
+  ASSERT_EQ(quad.vertices.size(), 4 * sizeof(Vertex28));
+  Vertex28 first;
+  std::memcpy(&first, quad.vertices.data(), sizeof first);
+  EXPECT_EQ(first.diffuse, 0xFFFFFFFFu);
+  EXPECT_FLOAT_EQ(first.x, 639.5f);
+  const int layer = Device()->FindCall("SetRenderTarget 0 surface");
+  ASSERT_GE(layer, 0);
+  EXPECT_GT(Device()->FindCall("StretchRect 1", static_cast<size_t>(layer)), layer);
+  EXPECT_GT(Device()->FindCall("SetRenderTarget 0 backbuffer", static_cast<size_t>(layer)), layer);
+  EXPECT_LT(Device()->FindCall("SetRenderState D3DRS_MULTISAMPLEANTIALIAS 0x1"), Device()->FindCall("BeginScene"));
 }
 
 TEST_F(SceneRenderTest, ALostDeviceDropsTheFrameAndItsRegistrations) {
