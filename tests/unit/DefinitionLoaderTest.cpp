@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -185,6 +186,10 @@ TEST_F(DefinitionLoaderTest, BadObjectLinesAndMissingFiles) {
 
 class MaterialTest : public ::testing::Test {
  protected:
+  // The texture cache (when a renderer exists) reports missing files too.
+  static int ErrorLines(const LogCapture& log) {
+    return static_cast<int>(std::count(log.Lines().begin(), log.Lines().end(), "error in ship.adf!!!\n"));
+  }
   void Apply(const HSectionMap& sections) { CHLoader().LoadMaterial("ship.adf", &m_Part, sections); }
   CHSceneObject m_Part{"Hull"};
 };
@@ -198,13 +203,13 @@ TEST_F(MaterialTest, TexturesReplaceOrAppendAndMissingKeysAreLogged) {
   ASSERT_EQ(m_Part.m_TextureSlots.size(), 2u);
   EXPECT_EQ(m_Part.m_TextureSlots[1].name, "third.tga");
   // No "effectfile": one log line; the textures are set all the same.
-  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"error in ship.adf!!!\n"}));
+  EXPECT_EQ(ErrorLines(log), 1);
 
   CHSceneObject fresh("part");
   LogCapture log2;
   CHLoader().LoadMaterial("ship.adf", &fresh, {{"part", {{"texturefile2", "two.tga"}, {"effectfile", "a.fx"}}}});
   EXPECT_EQ(fresh.m_TextureNames, (std::vector<std::string>{"two.tga"}));
-  EXPECT_EQ(log2.Lines(), (std::vector<std::string>{"error in ship.adf!!!\n"}));
+  EXPECT_EQ(ErrorLines(log2), 1);
 }
 
 TEST_F(MaterialTest, FlagsAndEffectName) {
