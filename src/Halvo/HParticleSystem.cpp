@@ -177,6 +177,17 @@ uint32_t CHParticleSystem::GetVertexCount() const {
   return std::min<uint32_t>(m_VertexCount, static_cast<uint32_t>(m_BaseVertices.size()));
 }
 
+CHSceneObject* CHParticleSystem::Clone() const {
+  CHSceneObject* copy = CHSceneObject::Clone();
+  const uint32_t vertices = GetVertexCount(), indices = GetIndexCount();
+  copy->m_BaseVertices.resize(vertices);
+  copy->m_AnimatedVertices.resize(vertices);
+  copy->m_Indices.resize(indices);
+  copy->m_VertexCount = vertices;
+  copy->m_IndexCount = indices;
+  return copy;
+}
+
 void CHParticleSystem::ConeVelocity(D3DXVECTOR3* velocity, D3DXVECTOR3* direction) const {
   const int polar = HRand() % (m_ConeAngle / 2);
   const int azimuth = HRand() % 3600;

@@ -67,6 +67,9 @@ class CHParticleSystem : public CHSceneObject {
   // Emits, moves and ages the particles, makes the bounds enclose them and
   // rebuilds the quads facing the renderer's camera.
   void Update(float dt) override;
+  // A plain scene object holding the quads of this moment (the arrays of the
+  // system only grow, so the copy takes the drawn part of them only).
+  CHSceneObject* Clone() const override;
   // Never more than the arrays hold.
   uint32_t GetIndexCount() const override;
   uint32_t GetVertexCount() const override;

@@ -419,11 +419,19 @@ TEST_F(ParticleSystemTest, OutOfRangeTailsKeepTheCountsSound) {
 
 TEST_F(ParticleSystemTest, CloneIsAPlainNodeWithTheQuadsOfThatMoment) {
   Settings s;
+  s.rate = 0;
   auto ps = Make(s);
-  ps->Update(1.0f);
+  ps->AddParticle(&kZero, &kZero);
+  ps->AddParticle(&kZero, &kZero);
+  ps->Update(0.5f);  // the arrays hold two quads from now on
+  ps->m_pParticles->age = 1.0f;
+  ps->Update(0.5f);  // the newer one dies
+  ASSERT_EQ(ps->m_LiveCount, 1);
   std::unique_ptr<CHSceneObject> copy(ps->Clone());
   EXPECT_EQ(dynamic_cast<CHParticleSystem*>(copy.get()), nullptr);
   EXPECT_EQ(copy->GetVertexCount(), 4u);
+  EXPECT_EQ(copy->GetIndexCount(), 6u);
+  EXPECT_EQ(copy->m_BaseVertices.size(), 4u);
 }
 
 }  // namespace
