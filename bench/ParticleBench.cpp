@@ -26,8 +26,9 @@ std::unique_ptr<CHParticleSystem> Filled(bool sparks) {
   HSrand(1);
   auto system = MakeSystem(sparks, 0, 1.0e6f);
   for (int i = 0; i < kParticles; ++i) {
-    const D3DXVECTOR3 velocity(static_cast<float>(HRand() % 200 - 100) * 0.05f,
-                               static_cast<float>(HRand() % 200 - 100) * 0.05f, static_cast<float>(HRand() % 100) * 0.1f);
+    const float x = static_cast<float>(HRand() % 200 - 100) * 0.05f;
+    const float y = static_cast<float>(HRand() % 200 - 100) * 0.05f;
+    const D3DXVECTOR3 velocity(x, y, static_cast<float>(HRand() % 100) * 0.1f);
     const D3DXVECTOR3 start(0.0f, 0.0f, 0.0f);
     system->AddParticle(&velocity, &start);
   }

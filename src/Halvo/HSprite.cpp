@@ -129,7 +129,8 @@ void CHSprite::Update(float dt) {
   m_Positioned = 0;
   if (m_pTextureAnimation) {
     m_pTextureAnimation->Update(dt);
-    const size_t count = std::min({static_cast<size_t>(m_VertexCount), m_BaseVertices.size(), m_AnimatedVertices.size()});
+    const size_t count =
+        std::min({static_cast<size_t>(m_VertexCount), m_BaseVertices.size(), m_AnimatedVertices.size()});
     m_pTextureAnimation->ApplyVertex48(m_BaseVertices.data(), m_AnimatedVertices.data(), static_cast<int>(count));
   }
   for (CHSceneObject* child : m_Children) child->Update(dt);

@@ -266,7 +266,8 @@ TEST_F(ParticleSystemTest, AtlasFrameAndRowFollowLifeAndType) {
     float u0;  // u of corner 0 (template u 0)
     float v3;  // v of corner 3 (template v 0)
   };
-  const Case cases[] = {{1.0f, 0, 0.0f, 0.0f}, {0.05f, 1, 0.75f, 0.25f}, {0.5f, 2, 0.5f, 0.5f}, {0.6f, 3, 0.25f, 0.75f}};
+  const Case cases[] = {
+      {1.0f, 0, 0.0f, 0.0f}, {0.05f, 1, 0.75f, 0.25f}, {0.5f, 2, 0.5f, 0.5f}, {0.6f, 3, 0.25f, 0.75f}};
   for (const Case& c : cases) {
     ps->Reset();
     Script({c.type, 0, 0});
