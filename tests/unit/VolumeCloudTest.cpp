@@ -4,6 +4,7 @@
 #include <string>
 
 #include "HCloudBuilder.h"
+#include "HEffectFormat.h"
 #include "HGraphics.h"
 #include "HVolumeCloud.h"
 #include "TestUtil.h"
@@ -154,6 +155,18 @@ TEST_F(VolumeCloudTest, GeneratedLayerReadsBackPuffForPuff) {
   const std::vector<uint8_t> atlas = MakeCloudAtlas();
   ASSERT_EQ(atlas.size(), 18u + 256u * 256u * 4u);
   EXPECT_EQ(atlas[16], 32);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VolumeCloudData, ShippedEffectParses) {
+  const std::string text = testutil::ReadFile(std::string(HALVO_SOURCE_DIR) + "/data/Halvo/effects/volume_cloud.fx");
+  ASSERT_FALSE(text.empty());
+  CHEffectSource source;
+  std::string error;
+  EXPECT_TRUE(HParseEffect(text.data(), text.size(), &source, &error)) << error;
 }
 
 }  // namespace
