@@ -6,13 +6,16 @@
 #include <vector>
 
 #include "HAutoSprite.h"
+#include "HEffectManager.h"
 #include "HGameObject.h"
+#include "HGraphics.h"
 #include "HLineReader.h"
 #include "HLoader.h"
 #include "HParticleSystem.h"
 #include "HSceneObject.h"
 #include "HSprite.h"
 #include "HTextureAnimation.h"
+#include "NullGraphicsFixture.h"
 #include "TestUtil.h"
 
 namespace {
@@ -253,6 +256,54 @@ TEST_F(MaterialTest, ChildrenFollowOnlyThroughABlockAndVertexEffectsAttach) {
   EXPECT_EQ(m_Part.m_MeshKey, "");
   EXPECT_EQ(child.GetTextureAnimation(), nullptr);
   m_Part.m_Children.clear();
+}
+
+}  // namespace
+
+namespace {
+
+// --- The "shared" word of "effectfile" ---
+
+class MaterialEffectTest : public nullgfx::Fixture {
+ protected:
+  void SetUp() override {
+    Fixture::SetUp();
+    if (!g_Graphics) GTEST_SKIP() << "no renderer object";
+    m_Device = MakeDevice();
+    m_Cache = std::make_unique<CHEffectManager>(m_Device);
+    m_Saved = g_Graphics->m_pEffectManager;
+    g_Graphics->m_pEffectManager = m_Cache.get();
+  }
+  void TearDown() override {
+    if (g_Graphics && m_Device) g_Graphics->m_pEffectManager = m_Saved;
+    m_Cache.reset();
+    if (m_Device) m_Device->Release();
+    Fixture::TearDown();
+  }
+  CHNullDevice* m_Device = nullptr;
+  std::unique_ptr<CHEffectManager> m_Cache;
+  CHEffectManager* m_Saved = nullptr;
+};
+
+TEST_F(MaterialEffectTest, OnlyTheExactWordSharedUsesThePool) {
+  const std::string pooled = "shared float glow = 1\ntechnique main\n pass p0\n end\nend\n";
+  for (const char* name : {"a.fx", "b.fx", "c.fx"}) testutil::WriteFile(std::string("Halvo/Effects/") + name, pooled);
+  CHSceneObject a("a"), b("b"), c("c");
+  const HSectionMap sections = {{"a", {{"effectfile", "a.fx,shared"}}},
+                                {"b", {{"effectfile", "\"b.fx\",x,shared"}}},
+                                {"c", {{"effectfile", "c.fx,Shared"}}}};
+  for (CHSceneObject* part : {&a, &b, &c}) CHLoader().LoadMaterial("fx.adf", part, sections);
+  EXPECT_EQ(b.m_EffectName, "b.fx");
+  CHEffectRecord* ra = m_Cache->GetEffect("a.fx", false);
+  CHEffectRecord* rb = m_Cache->GetEffect("b.fx", false);
+  CHEffectRecord* rc = m_Cache->GetEffect("c.fx", false);
+  ASSERT_TRUE(ra && rb && rc);
+  ra->effect->SetFloat("glow", 7.0f);
+  float value = 0.0f;
+  rb->effect->GetFloat("glow", &value);
+  EXPECT_EQ(value, 7.0f);
+  rc->effect->GetFloat("glow", &value);
+  EXPECT_EQ(value, 1.0f);
 }
 
 }  // namespace
