@@ -189,10 +189,11 @@ class InterfaceRenderTest : public ::testing::Test {
       }
       rows += row;
     }
-    if (auto* body = dynamic_cast<CHTextBox*>(Control("body")); body && body->GetCurrentFont()) {
-      EXPECT_GT(ink, 200);
-      EXPECT_GT(rows, 20) << "the body text was not wrapped onto several lines";
-    }
+    auto* body = dynamic_cast<CHTextBox*>(Control("body"));
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(body->GetCurrentFont(), nullptr) << "the font list gave no \"normal\" font";
+    EXPECT_GT(ink, 200);
+    EXPECT_GT(rows, 20) << "the body text was not wrapped onto several lines";
   }
 
   std::unique_ptr<CHGraphics> m_Graphics;
