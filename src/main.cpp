@@ -5,7 +5,9 @@
 #include "HGlobals.h"
 #include "HInputDevice.h"
 #include "HMain.h"
+#include "HFontService.h"
 #include "al/HALAudio.h"
+#include "ft/HFTFontService.h"
 #include "gl/HGLDevice.h"
 #include "sdl/HSdlInput.h"
 #include "sdl/HSdlWindowSystem.h"
@@ -23,11 +25,14 @@ int main() {
     SetMusicSystem(&audio);
     // The renderer draws through OpenGL on the window system's window.
     HInstallGLGraphics();
+    // Fonts come from the installed faces (fontconfig and FreeType).
+    if (auto fonts = CreateFreeTypeFontService()) SetFontService(std::move(fonts));
     CreateEngineGlobals();
     status = GameMain();
     // The devices go before the window they were made for.
     DestroyEngineGlobals();
     SetGraphicsBackend(nullptr);
+    SetFontService(nullptr);
     SetMusicSystem(nullptr);
     SetSoundSystem(nullptr);
     SetInputBackend(nullptr);

@@ -7,8 +7,12 @@
 #include <system_error>
 
 #include "HArchivePacker.h"
+#include "HCloudBuilder.h"
+#include "HEffectTextures.h"
 #include "HFileSystem.h"
+#include "HInterfaceTextures.h"
 #include "HLoadingPicture.h"
+#include "HMeshBuilder.h"
 #include "HMusicGenerator.h"
 #include "HSoundGenerator.h"
 
@@ -119,7 +123,9 @@ bool CHDataBuild::Add(const std::string& path, std::vector<uint8_t> bytes, const
 }
 
 const std::vector<HDataGenerator>& DataGenerators() {
-  static const std::vector<HDataGenerator> generators = {GenerateLoadingPicture, GenerateSounds, GenerateMusic};
+  static const std::vector<HDataGenerator> generators = {GenerateLoadingPicture, GenerateSounds, GenerateMusic,
+                                                          GenerateMeshes, GenerateEffectTextures, GenerateClouds,
+                                                          GenerateInterfaceTextures};
   return generators;
 }
 

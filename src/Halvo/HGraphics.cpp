@@ -154,8 +154,9 @@ HRESULT CHGraphics::Init(HWND window) {
   if (FAILED(hr)) return HREPORT(kSource, hr);
 
   CreateRenderTargets();
-  // The interface entry and batch lists, and the font list "fonts.txt", join
-  // here with the interface pass and the fonts.
+  // The interface entry and batch lists join here with the interface pass.
+  // The fonts of the font list; a missing list leaves texts undrawn.
+  LoadFontTable();
   DrawLoadingScreen();
   return S_OK;
 }
@@ -281,7 +282,7 @@ void CHGraphics::RestoreDevice() {
   ReleaseRenderTargets();
   ReleaseBuffers();
   if (m_pEffectManager) m_pEffectManager->OnLostDevice();
-  // The fonts' lost-device and reset-device steps join here with the fonts.
+  FontsLost();
 
   m_PresentParameters.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
   HRESULT hr = m_pDevice->Reset(&m_PresentParameters);
@@ -292,6 +293,7 @@ void CHGraphics::RestoreDevice() {
   }
 
   if (m_pEffectManager) m_pEffectManager->OnResetDevice();
+  FontsReset();
   CreateBuffers();
   SetDefaultStates();
   CreateRenderTargets();
@@ -316,36 +318,16 @@ void CHGraphics::Shutdown() {
   m_pTextureManager = nullptr;
   ReleaseBuffers();
   ReleaseRenderTargets();
-  // The mesh cache's buffers are released here once the mesh records exist.
+  ClearFrameLists();
+  ReleaseMeshes();
+  // The fonts hold device textures: they go before the device.
+  FreeFonts();
   SafeRelease(m_pDevice);
   SafeRelease(m_pD3D);
 }
 
 // ---------------------------------------------------------------------------
-// Frame
-
-HRESULT CHGraphics::Render() {
-  if (!m_pDevice) return S_OK;
-  // A lost device drops the frame; RestoreDevice recovers it on activation.
-  if (FAILED(m_pDevice->TestCooperativeLevel())) return S_OK;
-
-  HRESULT hr = m_pDevice->BeginScene();
-  if (FAILED(hr)) return HREPORT(kSource, hr);
-  // From here on every way out ends the scene, so later frames still draw.
-  hr = m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
-  if (FAILED(hr)) {
-    HREPORT(kSource, hr);
-    m_pDevice->EndScene();
-    return hr;
-  }
-  // The scene, feedback, glow, post-effect and interface passes go here.
-  // Until they exist the frame shows the loading picture, so the window is
-  // never left black.
-  DrawLoadingPicture();
-  hr = m_pDevice->EndScene();
-  m_pDevice->Present(nullptr, nullptr, nullptr, nullptr);
-  return hr;
-}
+// Effects of the draws
 
 CHEffectRecord* CHGraphics::GetDrawEffect(const std::string& name) {
   if (!m_pEffectManager) return nullptr;
@@ -382,137 +364,7 @@ void CHGraphics::ReleaseBuffers() {
   SafeRelease(m_RadialGrid.indexBuffer);
 }
 
-// ---------------------------------------------------------------------------
-// Render targets
-
-void CHGraphics::CreateRenderTargets() {
-  if (!m_pDevice) return;
-  D3DCAPS9 caps;
-  m_pDevice->GetDeviceCaps(&caps);
-  m_PostEffectActive = caps.PixelShaderVersion >= D3DPS_VERSION(2, 0);
-  // The setting itself is lowered, so the settings file stores what the device can do.
-  if (static_cast<int64_t>(caps.MaxAnisotropy) < g_Settings.Aniso)
-    g_Settings.Aniso = static_cast<int32_t>(caps.MaxAnisotropy);
-  m_pDevice->SetSamplerState(0, D3DSAMP_MAXANISOTROPY, static_cast<DWORD>(g_Settings.Aniso));
-  if (!g_Settings.Bloom) m_PostEffectActive = false;
-
-  m_pDevice->GetRenderTarget(0, &m_pBackBufferSurface);
-  m_pDevice->GetDepthStencilSurface(&m_pDepthSurface);
-  D3DSURFACE_DESC back;
-  if (m_pBackBufferSurface) m_pBackBufferSurface->GetDesc(&back);
-
-  m_FeedbackAvailable = false;
-  if (SUCCEEDED(m_pDevice->CreateTexture(back.Width, back.Height, 1, D3DUSAGE_RENDERTARGET, back.Format,
-                                         D3DPOOL_DEFAULT, &m_pFeedbackTexture, nullptr)) &&
-      m_pFeedbackTexture && SUCCEEDED(m_pFeedbackTexture->GetSurfaceLevel(0, &m_pFeedbackSurface))) {
-    m_FeedbackAvailable = true;
-  } else {
-    SafeRelease(m_pFeedbackSurface);
-    SafeRelease(m_pFeedbackTexture);
-  }
-
-  // The interface layer is only drawn through when both texture and surface exist.
-  if (FAILED(D3DXCreateTexture(m_pDevice, static_cast<UINT>(g_Settings.ScreenWidth),
-                               static_cast<UINT>(g_Settings.ScreenHeight), 1, D3DUSAGE_RENDERTARGET, back.Format,
-                               D3DPOOL_DEFAULT, &m_pInterfaceTexture)) ||
-      !m_pInterfaceTexture || FAILED(m_pInterfaceTexture->GetSurfaceLevel(0, &m_pInterfaceSurface))) {
-    SafeRelease(m_pInterfaceSurface);
-    SafeRelease(m_pInterfaceTexture);
-  }
-  // The bloom and explosion-blur resources are made here once the post-effect pass exists.
-
-  if (g_Settings.Radial && m_RadialGrid.vertexCount > 0) {
-    HRESULT hr = m_pDevice->CreateVertexBuffer(50 * sizeof(Vertex28), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
-                                               HFVF_VERTEX28, D3DPOOL_DEFAULT, &m_RadialGrid.vertexBuffer, nullptr);
-    if (SUCCEEDED(hr))
-      hr = m_pDevice->CreateIndexBuffer(500 * sizeof(uint16_t), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
-                                        D3DFMT_INDEX16, D3DPOOL_DEFAULT, &m_RadialGrid.indexBuffer, nullptr);
-    void* bytes = nullptr;
-    const UINT indexBytes = static_cast<UINT>(m_RadialGrid.indices.size() * sizeof(uint16_t));
-    if (SUCCEEDED(hr) && m_RadialGrid.indexBuffer)
-      hr = m_RadialGrid.indexBuffer->Lock(0, 1000, &bytes, D3DLOCK_DISCARD);
-    if (SUCCEEDED(hr) && bytes && indexBytes <= 1000) {
-      std::memcpy(bytes, m_RadialGrid.indices.data(), indexBytes);
-      hr = m_RadialGrid.indexBuffer->Unlock();
-    } else if (SUCCEEDED(hr)) {
-      if (bytes) m_RadialGrid.indexBuffer->Unlock();
-      hr = E_FAIL;
-    }
-    if (FAILED(hr)) {
-      // Without both buffers the radial blur is simply not drawn.
-      HREPORT(kSource, hr);
-      SafeRelease(m_RadialGrid.vertexBuffer);
-      SafeRelease(m_RadialGrid.indexBuffer);
-    }
-  }
-}
-
-void CHGraphics::ReleaseRenderTargets() {
-  SafeRelease(m_RadialGrid.vertexBuffer);
-  SafeRelease(m_RadialGrid.indexBuffer);
-  SafeRelease(m_pFeedbackSurface);
-  SafeRelease(m_pBackBufferSurface);
-  SafeRelease(m_pFeedbackTexture);
-  SafeRelease(m_pDepthSurface);
-  SafeRelease(m_pInterfaceSurface);
-  SafeRelease(m_pInterfaceTexture);
-  m_FeedbackAvailable = false;
-}
-
-// ---------------------------------------------------------------------------
-// Radial grid
-
-void CHGraphics::BuildRadialGrid() {
-  FreeRadialGrid();
-  RadialGrid& g = m_RadialGrid;
-  const float w = static_cast<float>(g_Settings.ScreenWidth);
-  const float h = static_cast<float>(g_Settings.ScreenHeight);
-  g.columns = 2;
-  g.rows = 2;
-  g.strength = 0.0f;
-  const int s = g.columns + 1;
-  g.vertexCount = s * (g.rows + 1);
-  g.baseVertices.assign(g.vertexCount, Vertex28{});
-  g.directions.assign(g.vertexCount, D3DXVECTOR2(0.0f, 0.0f));
-  for (int r = 0; r <= g.rows; ++r)
-    for (int c = 0; c <= g.columns; ++c) {
-      Vertex28& v = g.baseVertices[s * r + c];
-      v.x = static_cast<float>(c) * (w / static_cast<float>(g.columns));
-      if (c == 0 || c == g.columns) v.x -= 0.5f;
-      v.y = static_cast<float>(r) * (h / static_cast<float>(g.rows));
-      if (r == 0 || r == g.rows) v.y -= 0.5f;
-      v.z = 1.0f;
-      v.rhw = 1.0f;
-      v.diffuse = 0xFFFFFFFFu;
-      v.u = static_cast<float>(c) / static_cast<float>(g.columns);
-      v.v = static_cast<float>(r) / static_cast<float>(g.rows);
-      D3DXVECTOR2 d(v.x - w / 2.0f, v.y - h / 2.0f);
-      float length = std::sqrt(d.x * d.x + d.y * d.y);
-      if (length > 0.0f) d = D3DXVECTOR2(d.x / length, d.y / length);
-      g.directions[s * r + c] = d;
-    }
-  g.indices.clear();
-  for (int r = 0; r < g.rows; ++r)
-    for (int c = 0; c < g.columns; ++c) {
-      const uint16_t a = static_cast<uint16_t>(s * r + c);
-      const uint16_t su = static_cast<uint16_t>(s);
-      for (uint16_t i : {a, uint16_t(a + 1), uint16_t(a + su), uint16_t(a + su), uint16_t(a + 1),
-                         uint16_t(a + su + 1)})
-        g.indices.push_back(i);
-    }
-  g.workVertices.assign(g.vertexCount, Vertex28{});
-}
-
-void CHGraphics::FreeRadialGrid() {
-  // The arrays own their memory; freeing them twice (destructor, then
-  // Shutdown) is harmless.
-  RadialGrid& g = m_RadialGrid;
-  g.baseVertices = {};
-  g.workVertices = {};
-  g.directions = {};
-  g.indices = {};
-  g.vertexCount = 0;
-}
+// Render targets, the radial grid and the post effects: HGraphicsPost.cpp.
 
 // ---------------------------------------------------------------------------
 // Lights

@@ -1,6 +1,10 @@
 #include "HLineReader.h"
 
+#include <locale.h>
+
+#include <charconv>
 #include <climits>
+#include <cstdlib>
 
 std::string& ToLower(std::string& s) {
   for (char& c : s)
@@ -113,4 +117,56 @@ bool CHTokenizer::NextToken(std::string& out) {
 
   if (out != " ") Trim(out);
   return true;
+}
+
+namespace {
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+}  // namespace
+
+// Integer conversion with atoi's rules: leading blanks, an optional sign, then
+// the leading decimal digits; anything else reads as 0. Out-of-range values
+// saturate instead of wrapping.
+int32_t ParseInt(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && IsSpace(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  int64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > static_cast<int64_t>(INT32_MAX) + 1) value = static_cast<int64_t>(INT32_MAX) + 1;
+  }
+  if (negative) value = -value;
+  if (value > INT32_MAX) value = INT32_MAX;
+  return static_cast<int32_t>(value);
+}
+
+// Floating-point conversion with atof's rules for decimal numbers (leading
+// number only, text reads as 0), independent of the locale. Hexadecimal,
+// "inf" and "nan" are not numbers here: they read as 0 (or as the leading
+// "0" of "0x...").
+double ParseFloat(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && IsSpace(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  const char* first = text.data() + i;
+  const char* last = text.data() + text.size();
+  bool startsWithDigit = first < last && *first >= '0' && *first <= '9';
+  bool startsWithPoint = last - first >= 2 && first[0] == '.' && first[1] >= '0' && first[1] <= '9';
+  if (!startsWithDigit && !startsWithPoint) return 0.0;
+  double value = 0.0;
+  auto result = std::from_chars(first, last, value, std::chars_format::general);
+  if (result.ec == std::errc::result_out_of_range) {
+    // Too large or too small for a double: the runtime's conversion gives the
+    // huge value or 0 (the span holds only a decimal number now).
+    locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    std::string number(first, result.ptr);
+    value = c != static_cast<locale_t>(0) ? strtod_l(number.c_str(), nullptr, c) : 0.0;
+    if (c != static_cast<locale_t>(0)) freelocale(c);
+  } else if (result.ec != std::errc()) {
+    value = 0.0;
+  }
+  return negative ? -value : value;
 }

@@ -12,6 +12,13 @@ std::string& ToLower(std::string& s);
 // place and returns s.
 std::string& Trim(std::string& s);
 
+// Numbers in text files are read with the runtime's atoi/atof rules in the
+// "C" locale, whatever the process locale: leading blanks, an optional sign,
+// the leading decimal number; anything else reads as 0. No hexadecimal, and
+// "inf"/"nan" read as 0. Integers saturate instead of wrapping.
+int32_t ParseInt(const std::string& text);
+double ParseFloat(const std::string& text);
+
 // Reads a text buffer line by line. A line containing "//" anywhere is dropped
 // whole; "/*" ... "*/" blocks are dropped together with the whole lines on
 // which they open and close; lines are trimmed and empty ones skipped. A line

@@ -11,8 +11,6 @@
 #include "HSound.h"
 #include "HUtil.h"
 
-float g_GameSpeed = 1.0f;
-
 CHGame::CHGame() = default;
 
 CHGame::~CHGame() {

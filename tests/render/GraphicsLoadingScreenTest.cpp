@@ -72,9 +72,9 @@ class GraphicsLoadingScreenTest : public ::testing::Test {
     // process-wide allocations from the leak checker's suppressions.
   }
 
-  // Draws one frame and reads the back buffer before the next one begins.
+  // Draws the loading screen and reads the back buffer before the next frame begins.
   std::vector<uint32_t> Frame() {
-    EXPECT_EQ(m_Graphics->Render(), S_OK);
+    m_Graphics->DrawLoadingScreen();
     IDirect3DSurface9* back = nullptr;
     EXPECT_EQ(m_Graphics->m_pDevice->GetRenderTarget(0, &back), S_OK);
     std::vector<uint32_t> pixels;

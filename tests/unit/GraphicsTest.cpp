@@ -456,8 +456,7 @@ TEST_F(GraphicsTest, FailureInsideTheSceneStillEndsIt) {
   EXPECT_EQ(m_Graphics->Render(), S_OK);
   EXPECT_GE(Find("BeginScene"), 0);
   EXPECT_GE(Find("Present"), Find("EndScene"));
-  ASSERT_EQ(Device()->m_Draws.size(), 1u) << "the frame shows the loading picture";
-  EXPECT_TRUE(Device()->m_Draws[0].inScene);
+  EXPECT_TRUE(Device()->m_Draws.empty()) << "nothing was registered";
 
   // A lost device drops the frame without drawing.
   m_Config->cooperativeLevel = D3DERR_DEVICELOST;

@@ -1,0 +1,91 @@
+// One frame of the scene on the null device: 2,000 game objects of one shared
+// mesh, each updated and registered (frustum test included), then sorted into
+// the queues and drawn by Render. Reported as time per frame.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "HApplication.h"
+#include "HCamera.h"
+#include "HGameObject.h"
+#include "HGraphics.h"
+#include "HSceneObject.h"
+#include "HSettings.h"
+#include "null/HNullDevice.h"
+
+namespace {
+
+constexpr int kObjects = 2000;
+
+// A working folder holding the effect every object is drawn with.
+struct EffectFolder {
+  EffectFolder() {
+    m_Previous = std::filesystem::current_path();
+    m_Path = std::filesystem::temp_directory_path() / "halvo-scene-bench";
+    std::filesystem::create_directories(m_Path / "Halvo" / "effects");
+    std::ofstream(m_Path / "Halvo" / "effects" / "simple.fx") << "texture tex0\ntechnique t\n pass p\n end\nend\n";
+    std::filesystem::current_path(m_Path);
+  }
+  ~EffectFolder() {
+    std::error_code ec;
+    std::filesystem::current_path(m_Previous, ec);
+    std::filesystem::remove_all(m_Path, ec);
+  }
+  std::filesystem::path m_Path, m_Previous;
+};
+
+void BM_SceneFrame2000(benchmark::State& state) {
+  EffectFolder folder;
+  InstallNullGraphicsBackend();
+  ResetSettings();
+  CHGraphics graphics;
+  if (FAILED(graphics.Init(nullptr))) {
+    state.SkipWithError("no null device");
+    return;
+  }
+  CHGraphics* saved = g_Graphics;
+  g_Graphics = &graphics;
+
+  std::vector<Vertex48> vertices(8);
+  for (int k = 0; k < 8; ++k)
+    vertices[k] = Vertex48{(k & 1) ? 0.5f : -0.5f, (k & 2) ? 0.5f : -0.5f, (k & 4) ? 0.5f : -0.5f, 0, 0, 1,
+                           0xFFFFFFFFu, 0, 0, 0, 0, 0};
+  const std::vector<uint16_t> indices = {0, 1, 2, 2, 1, 3, 4, 6, 5, 5, 6, 7, 0, 4, 1, 1, 4, 5,
+                                         2, 3, 6, 6, 3, 7, 0, 2, 4, 4, 2, 6, 1, 5, 3, 3, 5, 7};
+  const HMeshHandle mesh = graphics.AddMesh("cube", vertices.data(), indices.data(), 8, 36);
+
+  std::vector<std::unique_ptr<CHGameObject>> objects;
+  for (int i = 0; i < kObjects; ++i) {
+    auto object = std::make_unique<CHGameObject>("cube.a3d");
+    CHSceneObject* part = object->AddPart("body", nullptr, vertices, indices, nullptr);
+    part->m_MeshKey = "cube";
+    part->m_MeshHandle = mesh;
+    // A grid ahead of the camera, with every tenth object behind it (culled).
+    const float x = (i % 10 == 9) ? -20.0f : 10.0f + static_cast<float>(i / 100);
+    object->SetPositionXYZ(x, static_cast<float>(i % 20) - 10.0f, static_cast<float>((i / 20) % 5) - 2.0f);
+    objects.push_back(std::move(object));
+  }
+  CHCamera camera("camera");
+  camera.m_SceneFar = 1000.0f;
+  camera.m_BackgroundFar = 1000.0f;
+  graphics.SetCamera(&camera, false);
+  auto* device = static_cast<CHNullDevice*>(graphics.m_pDevice);
+
+  for (auto _ : state) {
+    for (auto& object : objects) object->Update(0.016f);
+    graphics.Render();
+    state.PauseTiming();
+    device->m_Calls.clear();
+    device->m_Draws.clear();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kObjects);
+  objects.clear();
+  g_Graphics = saved;
+}
+BENCHMARK(BM_SceneFrame2000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

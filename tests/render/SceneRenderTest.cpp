@@ -1,0 +1,194 @@
+// The scene on the OpenGL device: generated meshes loaded through the loader,
+// placed as game objects, seen by a camera, lit by the sun and by a point
+// light, and drawn by Render through the background, scene (opaque and
+// additive) and glow queues. Skipped without a display.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HCamera.h"
+#include "HFile.h"
+#include "HGameObject.h"
+#include "HGraphics.h"
+#include "HLoader.h"
+#include "HMeshBuilder.h"
+#include "HSceneObject.h"
+#include "HSettings.h"
+#include "TestUtil.h"
+#include "gl/HGLDevice.h"
+
+namespace {
+
+constexpr int kW = 256;
+constexpr int kH = 192;
+
+// A 4 × 4 uncompressed TGA of one colour (0xRRGGBB).
+std::string SolidTga(uint32_t rgb) {
+  std::string bytes(18, '\0');
+  bytes[2] = 2;
+  bytes[12] = 4;
+  bytes[14] = 4;
+  bytes[16] = 24;
+  bytes[17] = 0x20;
+  for (int i = 0; i < 16; ++i) {
+    bytes += static_cast<char>(rgb & 0xFF);
+    bytes += static_cast<char>((rgb >> 8) & 0xFF);
+    bytes += static_cast<char>((rgb >> 16) & 0xFF);
+  }
+  return bytes;
+}
+
+void WriteMesh(const std::string& name, const D3DXVECTOR3& halfExtents) {
+  HMeshModel model;
+  model.AddPart("body").Box(D3DXVECTOR3(0, 0, 0), halfExtents, 0xFFFFFFFFu);
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(BuildMeshFile(model, &bytes, &error)) << error;
+  testutil::WriteFile("Halvo/objects/" + name, std::string(bytes.begin(), bytes.end()));
+}
+
+struct Rgb {
+  int r, g, b;
+};
+
+class SceneRenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
+    m_Window = SDL_CreateWindow("scene", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(m_Window, nullptr) << SDL_GetError();
+    HGLOptions options;
+    options.window = m_Window;
+    options.pacing = false;
+    HInstallGLGraphics(options);
+    ResetSettings();
+    CHArchive::Reset();
+    g_Settings.ScreenWidth = kW;
+    g_Settings.ScreenHeight = kH;
+    testutil::WriteFile("Halvo/effects/simple.fx",
+                        testutil::ReadFile(std::string(HALVO_SOURCE_DIR) + "/data/Halvo/effects/simple.fx"));
+    testutil::WriteFile("Halvo/textures/white.tga", SolidTga(0xFFFFFF));
+    testutil::WriteFile("Halvo/textures/green.tga", SolidTga(0x00FF00));
+    testutil::WriteFile("Halvo/textures/blue.tga", SolidTga(0x0000FF));
+    testutil::WriteFile("Halvo/textures/yellow.tga", SolidTga(0xFFFF00));
+    WriteMesh("cube.a3d", D3DXVECTOR3(1, 1, 1));
+    WriteMesh("wall.a3d", D3DXVECTOR3(0.05f, 30, 30));
+    m_Saved = g_Graphics;
+  }
+  void TearDown() override {
+    m_Objects.clear();
+    g_Graphics = m_Saved;
+    m_Graphics.reset();
+    SetGraphicsBackend(nullptr);
+    ResetSettings();
+    if (m_Window) SDL_DestroyWindow(m_Window);
+  }
+
+  // A loaded mesh placed at `at`, its part drawn with `texture`, of render
+  // kind `kind` and blend flag `blend`.
+  CHGameObject* Place(const std::string& mesh, const D3DXVECTOR3& at, const std::string& texture, int kind,
+                      int blend) {
+    CHLoader loader;
+    CHGameObject* object = loader.LoadMesh(mesh);
+    EXPECT_NE(object, nullptr);
+    if (!object) return nullptr;
+    m_Objects.emplace_back(object);
+    CHSceneObject* body = object->GetPart("body");
+    EXPECT_NE(body, nullptr);
+    body->m_TextureNames = {texture};
+    body->m_TextureSlots = {CHTextureSlot{HTextureHandle{}, texture}};
+    body->m_EffectName = "simple.fx";
+    body->SetRenderKind(kind);
+    body->m_Type = static_cast<uint8_t>(blend);
+    object->SetPosition(at);
+    return object;
+  }
+
+  std::vector<uint32_t> Frame() {
+    for (auto& object : m_Objects) object->Update(0.0f);
+    EXPECT_EQ(m_Graphics->Render(), S_OK);
+    IDirect3DSurface9* back = nullptr;
+    EXPECT_EQ(m_Graphics->m_pDevice->GetRenderTarget(0, &back), S_OK);
+    std::vector<uint32_t> pixels;
+    UINT w = 0, h = 0;
+    EXPECT_EQ(m_Graphics->m_pDevice->GetRenderTargetPixels(back, &pixels, &w, &h), S_OK);
+    back->Release();
+    EXPECT_EQ(pixels.size(), static_cast<size_t>(kW) * kH);
+    return pixels;
+  }
+  Rgb At(const std::vector<uint32_t>& pixels, const D3DXVECTOR3& world) const {
+    D3DXVECTOR3 screen;
+    m_Graphics->ProjectToScreen(&screen, &world);
+    const int x = static_cast<int>(screen.x), y = static_cast<int>(screen.y);
+    EXPECT_TRUE(x >= 0 && x < kW && y >= 0 && y < kH) << x << "," << y;
+    const uint32_t p = pixels.at(static_cast<size_t>(y) * kW + x);
+    return Rgb{static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
+  }
+
+  testutil::TempDir m_Dir;
+  SDL_Window* m_Window = nullptr;
+  std::unique_ptr<CHGraphics> m_Graphics = std::make_unique<CHGraphics>();
+  CHGraphics* m_Saved = nullptr;
+  std::vector<std::unique_ptr<CHGameObject>> m_Objects;
+};
+
+TEST_F(SceneRenderTest, QueuesAndLightsShowWhatTheyShould) {
+  ASSERT_EQ(m_Graphics->Init(nullptr), S_OK);
+  g_Graphics = m_Graphics.get();
+  CHCamera camera("camera");
+  camera.m_SceneNear = 1.0f;
+  camera.m_SceneFar = 100.0f;
+  camera.m_BackgroundNear = 1.0f;
+  camera.m_BackgroundFar = 1000.0f;
+  ASSERT_EQ(m_Graphics->SetCamera(&camera, false), S_OK);
+
+  // The background wall stands in front of the scene: the depth buffer is
+  // cleared after it, so it hides nothing.
+  Place("wall.a3d", D3DXVECTOR3(5, 0, 0), "green.tga", 1, 0);
+  Place("cube.a3d", D3DXVECTOR3(10, 0, 0), "white.tga", 0, 0);
+  Place("cube.a3d", D3DXVECTOR3(10, -4, 0), "blue.tga", 0, 1);
+  Place("cube.a3d", D3DXVECTOR3(10, 4, 0), "yellow.tga", 2, 0);
+  Place("cube.a3d", D3DXVECTOR3(-10, 0, 0), "white.tga", 0, 0);  // behind the camera
+
+  const D3DXVECTOR3 sunDirection(1, 0, 0);
+  const D3DXCOLOR sun(1.0f, 1.0f, 1.0f, 1.0f);
+  ASSERT_EQ(m_Graphics->SetSunLight(&sunDirection, &sun), S_OK);
+  std::vector<uint32_t> pixels = Frame();
+
+  const Rgb wall = At(pixels, D3DXVECTOR3(5, 0, 3));
+  EXPECT_LT(wall.r, 60);
+  EXPECT_GT(wall.g, 200) << "background (lit green)";
+  EXPECT_LT(wall.b, 60);
+  const Rgb cube = At(pixels, D3DXVECTOR3(9, 0, 0));
+  EXPECT_GT(cube.r, 200) << "opaque scene cube, lit white by the sun, over the nearer background";
+  EXPECT_GT(cube.g, 200);
+  EXPECT_GT(cube.b, 200);
+  const Rgb additive = At(pixels, D3DXVECTOR3(9, -4, 0));
+  EXPECT_LT(additive.r, 60);
+  EXPECT_GT(additive.g, 200) << "additive blue over the green background";
+  EXPECT_GT(additive.b, 200);
+  const Rgb glow = At(pixels, D3DXVECTOR3(9, 4, 0));
+  EXPECT_GT(glow.r, 200) << "glow (lit yellow)";
+  EXPECT_GT(glow.g, 200);
+  EXPECT_LT(glow.b, 60);
+
+  // The sun goes dark and a red point light shines on the cube's front.
+  const D3DXCOLOR black(0.0f, 0.0f, 0.0f, 1.0f);
+  ASSERT_EQ(m_Graphics->SetSunLight(&sunDirection, &black), S_OK);
+  const D3DXVECTOR3 lamp(8, 0, 0);
+  const D3DXCOLOR red(1.0f, 0.0f, 0.0f, 1.0f);
+  ASSERT_EQ(m_Graphics->SetPointLight(1, &lamp, &red, 50.0f, 0.1f), S_OK);
+  pixels = Frame();
+  const Rgb lit = At(pixels, D3DXVECTOR3(9, 0, 0));
+  EXPECT_GT(lit.r, 200) << "red point light on the cube";
+  EXPECT_LT(lit.g, 80);
+  EXPECT_LT(lit.b, 80);
+  const Rgb darkWall = At(pixels, D3DXVECTOR3(5, 0, 3));
+  EXPECT_LT(darkWall.g, 100) << "the sun is out and the lamp is behind the wall's face";
+}
+
+}  // namespace
