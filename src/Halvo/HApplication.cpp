@@ -15,6 +15,7 @@
 float g_FrameDelta = 0.0f;
 float g_RunningTime = 0.0f;
 uint8_t g_AppActive = 1;
+float g_GameSpeed = 1.0f;
 
 namespace {
 const char* const kSettingsFile = "Halvo.cfg";

@@ -17,6 +17,9 @@ extern float g_FrameDelta;
 extern float g_RunningTime;
 // 1 while the main window is active, 0 while inactive or minimised.
 extern uint8_t g_AppActive;
+// 1 while playing, 0 while paused; written by the game, scales the time the
+// live objects get and the ageing of the lights.
+extern float g_GameSpeed;
 
 class CHApplication {
  public:

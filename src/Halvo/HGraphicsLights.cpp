@@ -4,10 +4,6 @@
 #include "HGraphics.h"
 #include "HLog.h"
 
-// Written by the game (pause, time bonuses); kept here because the engine
-// reads it too.
-float g_GameSpeed = 1.0f;
-
 namespace {
 constexpr const char* kSource = "HGraphics";
 constexpr float kPointLightLife = 2.0f;

@@ -75,7 +75,9 @@ HRESULT CHGame::Frame() {
     g_Glare.smoothed = next;
   }
 
-  if (g_Graphics) g_Graphics->Render();
+  // The screens that will draw the menus don't exist yet. Until they do, the
+  // frame shows the loading picture in place of the empty scene and interface.
+  if (g_Graphics) g_Graphics->DrawLoadingScreen();
   if (g_Music2) g_Music2->Update();
   if (g_Music1) g_Music1->Update();
   if (g_CommandManager) g_CommandManager->Update();

@@ -4,9 +4,6 @@
 
 #include "HApplication.h"
 
-// 1 while playing, 0 while paused; scales the time the live objects get.
-extern float g_GameSpeed;
-
 class CHGame : public CHApplication {
  public:
   CHGame();

@@ -109,7 +109,9 @@ TEST_F(GraphicsPostRenderTest, BloomGivesABrightSquareAGlow) {
     g_Settings.Bloom = bloom;
     Init();
     ASSERT_EQ(m_Graphics->m_PostEffectActive, bloom);
-    if (bloom) ASSERT_TRUE(m_Graphics->m_PostEffects.BloomReady());
+    if (bloom) {
+      ASSERT_TRUE(m_Graphics->m_PostEffects.BloomReady());
+    }
     // White square 216..296 × 152..232 in the middle.
     auto p = Frame(216, 152, 296, 232, 0xFFFFFFFFu, [&] { m_Graphics->ApplyPostEffects(); });
     EXPECT_GE(Green(At(p, 256, 192)), 250) << "the square itself stays white";

@@ -180,7 +180,6 @@ TEST_F(GraphicsPostTest, BloomStepsInOrder) {
   ASSERT_EQ(Init(), S_OK);
   CHPostEffects& post = m_Graphics->m_PostEffects;
   InScene([&] { m_Graphics->ApplyPostEffects(); });
-  const auto& calls = Device()->m_Calls;
   const std::vector<std::string> steps = {
       "SetRenderState D3DRS_FOGENABLE 0x0",
       "SetRenderTarget 0 surface",  // blur target
