@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "TestUtil.h"
 
@@ -35,10 +36,22 @@ std::string Capture(const std::string& command) {
   return out;
 }
 
+// Starts the game with the test's environment, the leak check off: these
+// tests look at the process's window and exit status. The game's code is
+// leak-checked by the in-process tests; at the exit of a whole game process
+// the checker's stop of every thread now and then crashes on the GL
+// driver's worker threads, which would turn a clean exit into a failure.
 pid_t StartGame() {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("ASAN_OPTIONS=", 0) != 0) env.emplace_back(*e);
+  env.emplace_back("ASAN_OPTIONS=detect_leaks=0");
+  std::vector<char*> envp;
+  for (auto& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
   pid_t pid = 0;
   char* argv[] = {const_cast<char*>(kGame), nullptr};
-  if (posix_spawn(&pid, kGame, nullptr, nullptr, argv, environ) != 0) return -1;
+  if (posix_spawn(&pid, kGame, nullptr, nullptr, argv, envp.data()) != 0) return -1;
   return pid;
 }
 
