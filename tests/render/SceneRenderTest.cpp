@@ -191,4 +191,53 @@ TEST_F(SceneRenderTest, QueuesAndLightsShowWhatTheyShould) {
   EXPECT_LT(darkWall.g, 100) << "the sun is out and the lamp is behind the wall's face";
 }
 
+TEST_F(SceneRenderTest, TestShipDrawsLitWithEveryPartInPlace) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(BuildMeshFile(MakeTestShip(), &bytes, &error)) << error;
+  testutil::WriteFile("Halvo/objects/testship.a3d", std::string(bytes.begin(), bytes.end()));
+  ASSERT_EQ(m_Graphics->Init(nullptr), S_OK);
+  g_Graphics = m_Graphics.get();
+  CHCamera camera("camera");
+  camera.m_SceneNear = 1.0f;
+  camera.m_SceneFar = 100.0f;
+  camera.m_BackgroundNear = 1.0f;
+  camera.m_BackgroundFar = 1000.0f;
+  ASSERT_EQ(m_Graphics->SetCamera(&camera, false), S_OK);
+
+  CHLoader loader;
+  CHGameObject* ship = loader.LoadMesh("testship.a3d");
+  ASSERT_NE(ship, nullptr);
+  m_Objects.emplace_back(ship);
+  // Every part and child drawn with the white texture, so the vertex colours show.
+  std::vector<CHSceneObject*> parts;
+  for (const auto& entry : ship->GetParts()) parts.push_back(entry.second);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    for (CHSceneObject* child : parts[i]->m_Children) parts.push_back(child);
+    parts[i]->m_TextureNames = {"white.tga"};
+    parts[i]->m_TextureSlots = {CHTextureSlot{HTextureHandle{}, "white.tga"}};
+    parts[i]->m_EffectName = "simple.fx";
+  }
+  ASSERT_EQ(parts.size(), 10u);
+  ship->SetPosition(D3DXVECTOR3(14, 0, 0));
+  const D3DXVECTOR3 sunDirection(1, 0, 0);
+  const D3DXCOLOR sun(1.0f, 1.0f, 1.0f, 1.0f);
+  ASSERT_EQ(m_Graphics->SetSunLight(&sunDirection, &sun), S_OK);
+  const std::vector<uint32_t> pixels = Frame();
+
+  auto bright = [](const Rgb& c) { return c.r + c.g + c.b > 200; };
+  // The hull's side above the left wing.
+  const Rgb hull = At(pixels, D3DXVECTOR3(14 - 0.8f, 0.35f, 0));
+  EXPECT_TRUE(bright(hull)) << hull.r << " " << hull.g << " " << hull.b;
+  // The nose cone ahead of the hull, the cockpit above it, the turret's
+  // barrel and the exhaust cone behind the left engine.
+  EXPECT_TRUE(bright(At(pixels, D3DXVECTOR3(14 - 0.3f, 0, 3.0f)))) << "nose";
+  EXPECT_TRUE(bright(At(pixels, D3DXVECTOR3(14 - 0.4f, 0.75f, 1.0f)))) << "cockpit";
+  EXPECT_TRUE(bright(At(pixels, D3DXVECTOR3(14 - 0.08f, 0.75f, 0.3f)))) << "barrel";
+  EXPECT_TRUE(bright(At(pixels, D3DXVECTOR3(14 - 1.2f - 0.25f, -0.2f, -2.95f)))) << "exhaust";
+  // Empty space beside the ship stays the cleared black.
+  const Rgb space = At(pixels, D3DXVECTOR3(14, 3.5f, 0));
+  EXPECT_FALSE(bright(space));
+}
+
 }  // namespace
