@@ -247,6 +247,11 @@ constexpr DWORD D3DTA_TEXTURE = 2;
 
 // Texture stages and samplers the device keeps (the combiners evaluate 0 and 1).
 constexpr UINT HMAX_STAGES = 8;
+
+// The render, sampler and texture-stage states every device starts with (and
+// returns to on a reset); both backends fill their state tables from here.
+void HDefaultDeviceStates(DWORD (&renderStates)[HRS_COUNT], DWORD (&samplerStates)[HMAX_STAGES][HSAMP_COUNT],
+                          DWORD (&stageStates)[HMAX_STAGES][HTSS_COUNT]);
 // Lights the device keeps.
 constexpr UINT HMAX_LIGHTS = 8;
 

@@ -337,38 +337,8 @@ CHNullDevice::~CHNullDevice() {
 
 // The states a freshly made or reset device starts with.
 void CHNullDevice::ResetStates() {
-  std::fill(std::begin(m_RenderStates), std::end(m_RenderStates), 0u);
-  m_RenderStates[D3DRS_ZENABLE] = D3DZB_TRUE;
-  m_RenderStates[D3DRS_ZWRITEENABLE] = 1;
-  m_RenderStates[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
-  m_RenderStates[D3DRS_SRCBLEND] = D3DBLEND_ONE;
-  m_RenderStates[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
-  m_RenderStates[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
-  m_RenderStates[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
-  m_RenderStates[D3DRS_CULLMODE] = D3DCULL_CCW;
-  m_RenderStates[D3DRS_LIGHTING] = 1;
-  m_RenderStates[D3DRS_LOCALVIEWER] = 1;
-  m_RenderStates[D3DRS_CLIPPING] = 1;
-  m_RenderStates[D3DRS_MULTISAMPLEANTIALIAS] = 1;
-  m_RenderStates[D3DRS_DIFFUSEMATERIALSOURCE] = D3DMCS_COLOR1;
-  m_RenderStates[D3DRS_SPECULARMATERIALSOURCE] = D3DMCS_COLOR2;
-  m_RenderStates[D3DRS_AMBIENTMATERIALSOURCE] = D3DMCS_MATERIAL;
-  m_RenderStates[D3DRS_EMISSIVEMATERIALSOURCE] = D3DMCS_MATERIAL;
-  m_RenderStates[D3DRS_COLORWRITEENABLE] = D3DCOLORWRITEENABLE_ALL;
+  HDefaultDeviceStates(m_RenderStates, m_SamplerStates, m_StageStates);
   for (UINT s = 0; s < HMAX_STAGES; ++s) {
-    m_SamplerStates[s][D3DSAMP_ADDRESSU] = D3DTADDRESS_WRAP;
-    m_SamplerStates[s][D3DSAMP_ADDRESSV] = D3DTADDRESS_WRAP;
-    m_SamplerStates[s][D3DSAMP_MAGFILTER] = D3DTEXF_POINT;
-    m_SamplerStates[s][D3DSAMP_MINFILTER] = D3DTEXF_POINT;
-    m_SamplerStates[s][D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
-    m_SamplerStates[s][D3DSAMP_MAXANISOTROPY] = 1;
-    m_StageStates[s][D3DTSS_COLOROP] = s == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
-    m_StageStates[s][D3DTSS_COLORARG1] = D3DTA_TEXTURE;
-    m_StageStates[s][D3DTSS_COLORARG2] = D3DTA_CURRENT;
-    m_StageStates[s][D3DTSS_ALPHAOP] = s == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
-    m_StageStates[s][D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
-    m_StageStates[s][D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
-    m_StageStates[s][D3DTSS_TEXCOORDINDEX] = s;
     if (m_Textures[s]) m_Textures[s]->Release(), m_Textures[s] = nullptr;
   }
   for (auto& m : m_Transforms) {
