@@ -93,22 +93,6 @@ void CHAutoSprite::Update(float dt) {
 
 CHSceneObject* CHAutoSprite::Clone() const {
   auto* copy = new CHAutoSprite(&m_Start, &m_End, m_HalfWidth);
-  copy->m_Name = m_Name;
-  copy->m_Volumes = m_Volumes;
-  copy->UpdateBounds();
-  copy->m_LocalMatrix = m_LocalMatrix;
-  copy->m_Bounds = m_Bounds;
-  copy->m_Collision = m_Collision;
-  copy->m_Visible = m_Visible;
-  copy->m_Type = m_Type;
-  copy->m_EffectName = m_EffectName;
-  copy->m_TextureNames = m_TextureNames;
-  copy->m_TextureSlots = m_TextureSlots;
-  if (m_pTextureAnimation) {
-    copy->SetTextureAnimation(
-        CreateTextureAnimation(m_pTextureAnimation->GetKeyword(), m_pTextureAnimation->GetParams()));
-  }
-  copy->m_Children.reserve(m_Children.size());
-  for (const CHSceneObject* child : m_Children) copy->m_Children.push_back(child->Clone());
+  CopyCommonInto(copy);
   return copy;
 }

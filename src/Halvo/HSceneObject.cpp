@@ -156,6 +156,19 @@ CHSceneObject* CHSceneObject::Clone() const {
   copy->m_Indices = m_Indices;
   copy->m_VertexCount = static_cast<uint32_t>(m_BaseVertices.size());
   copy->m_IndexCount = static_cast<uint32_t>(m_Indices.size());
+  copy->m_RenderKind = m_RenderKind;
+  CopyCommonInto(copy);
+  // A clone that animates its texture draws its own working vertices;
+  // every other clone draws the shared mesh record.
+  if (!m_pTextureAnimation) {
+    copy->m_MeshKey = m_MeshKey;
+    copy->m_MeshHandle = m_MeshHandle;
+  }
+  return copy;
+}
+
+void CHSceneObject::CopyCommonInto(CHSceneObject* copy) const {
+  copy->m_Name = m_Name;
   copy->m_Volumes = m_Volumes;
   copy->UpdateBounds();
   copy->m_LocalMatrix = m_LocalMatrix;
@@ -164,17 +177,12 @@ CHSceneObject* CHSceneObject::Clone() const {
   copy->m_Visible = m_Visible;
   copy->m_Type = m_Type;
   copy->m_EffectName = m_EffectName;
-  copy->m_RenderKind = m_RenderKind;
   copy->m_TextureNames = m_TextureNames;
   copy->m_TextureSlots = m_TextureSlots;
   if (m_pTextureAnimation) {
     copy->SetTextureAnimation(
         CreateTextureAnimation(m_pTextureAnimation->GetKeyword(), m_pTextureAnimation->GetParams()));
-  } else {
-    copy->m_MeshKey = m_MeshKey;
-    copy->m_MeshHandle = m_MeshHandle;
   }
   copy->m_Children.reserve(m_Children.size());
   for (const CHSceneObject* child : m_Children) copy->m_Children.push_back(child->Clone());
-  return copy;
 }

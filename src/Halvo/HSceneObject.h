@@ -106,5 +106,9 @@ class CHSceneObject {
   HMeshHandle m_MeshHandle;
 
  protected:
+  // Gives a new copy this object's name, volumes, bounds, placement, flags,
+  // effect and textures, a fresh texture animation of the same kind and
+  // clones of the children; each kind's Clone adds its own fields.
+  void CopyCommonInto(CHSceneObject* copy) const;
   CHTextureAnimation* m_pTextureAnimation = nullptr;  // owned
 };

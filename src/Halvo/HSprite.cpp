@@ -138,22 +138,6 @@ void CHSprite::Update(float dt) {
 
 CHSceneObject* CHSprite::Clone() const {
   auto* copy = new CHSprite(m_HalfWidth, m_HalfHeight, &m_Position, m_RandomRotation != 0);
-  copy->m_Name = m_Name;
-  copy->m_Volumes = m_Volumes;
-  copy->UpdateBounds();
-  copy->m_LocalMatrix = m_LocalMatrix;
-  copy->m_Bounds = m_Bounds;
-  copy->m_Collision = m_Collision;
-  copy->m_Visible = m_Visible;
-  copy->m_Type = m_Type;
-  copy->m_EffectName = m_EffectName;
-  copy->m_TextureNames = m_TextureNames;
-  copy->m_TextureSlots = m_TextureSlots;
-  if (m_pTextureAnimation) {
-    copy->SetTextureAnimation(
-        CreateTextureAnimation(m_pTextureAnimation->GetKeyword(), m_pTextureAnimation->GetParams()));
-  }
-  copy->m_Children.reserve(m_Children.size());
-  for (const CHSceneObject* child : m_Children) copy->m_Children.push_back(child->Clone());
+  CopyCommonInto(copy);
   return copy;
 }
