@@ -19,6 +19,7 @@
 #include "HGraphicsDevice.h"
 #include "HMath.h"
 #include "HVertex.h"
+#include "GLTestDevice.h"
 #include "gl/HGLDevice.h"
 
 namespace {
@@ -53,24 +54,8 @@ class GLDeviceTest : public ::testing::Test {
     // loaded, so its own process-wide allocations remain attributable.
     static const bool video = SDL_Init(SDL_INIT_VIDEO) == 0;
     if (!video) GTEST_SKIP() << "no display: " << SDL_GetError();
-    m_Window = SDL_CreateWindow("render test", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    ASSERT_NE(m_Window, nullptr) << SDL_GetError();
-    HGLOptions options;
-    options.window = m_Window;
-    options.pacing = false;
-    m_D3D = HCreateGLDirect3D(options);
-    D3DPRESENT_PARAMETERS pp;
-    pp.BackBufferWidth = kW;
-    pp.BackBufferHeight = kH;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = 1;
-    pp.EnableAutoDepthStencil = 1;
-    pp.AutoDepthStencilFormat = D3DFMT_D16;
-    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    ASSERT_EQ(m_D3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &m_Device),
-              S_OK);
-    ASSERT_EQ(m_Device->GetRenderTarget(0, &m_BackBuffer), S_OK);
+    std::string error;
+    ASSERT_TRUE(OpenGLTestDevice("render test", kW, kH, &m_Window, &m_D3D, &m_Device, &m_BackBuffer, &error)) << error;
     m_Device->SetRenderState(D3DRS_LIGHTING, FALSE);
     m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     Clear(0xFF000000);

@@ -16,6 +16,7 @@
 #include "HGraphics.h"
 #include "HImage.h"
 #include "HRandom.h"
+#include "GLTestDevice.h"
 #include "gl/HGLDevice.h"
 
 namespace worldspace {
@@ -35,24 +36,8 @@ class WorldSpaceRenderTest : public ::testing::Test {
   void SetUp() override {
     static const bool video = SDL_Init(SDL_INIT_VIDEO) == 0;
     if (!video) GTEST_SKIP() << "no display: " << SDL_GetError();
-    m_Window = SDL_CreateWindow("world-space objects", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    ASSERT_NE(m_Window, nullptr) << SDL_GetError();
-    HGLOptions options;
-    options.window = m_Window;
-    options.pacing = false;
-    m_D3D = HCreateGLDirect3D(options);
-    D3DPRESENT_PARAMETERS pp;
-    pp.BackBufferWidth = kW;
-    pp.BackBufferHeight = kH;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = 1;
-    pp.EnableAutoDepthStencil = 1;
-    pp.AutoDepthStencilFormat = D3DFMT_D16;
-    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    ASSERT_EQ(m_D3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &m_Device),
-              S_OK);
-    ASSERT_EQ(m_Device->GetRenderTarget(0, &m_BackBuffer), S_OK);
+    std::string error;
+    ASSERT_TRUE(OpenGLTestDevice("world-space objects", kW, kH, &m_Window, &m_D3D, &m_Device, &m_BackBuffer, &error)) << error;
 
     // The camera state the scene objects read: 20 units back along -x,
     // looking at the origin, z up; a white sun.
