@@ -21,15 +21,6 @@ namespace {
 
 using HKeyMap = std::unordered_map<std::string, std::string>;
 
-// The fields of text split at delimiter with double-quote grouping; a field
-// that is not there reads as the empty text.
-std::vector<std::string> Split(const std::string& text, const std::string& delimiter) {
-  std::vector<std::string> fields;
-  CHTokenizer tokenizer(text, delimiter, true);
-  std::string field;
-  while (tokenizer.NextToken(field)) fields.push_back(field);
-  return fields;
-}
 
 std::string Field(const std::vector<std::string>& fields, size_t i) { return i < fields.size() ? fields[i] : std::string(); }
 
@@ -39,7 +30,7 @@ float FieldFloat(const std::vector<std::string>& fields, size_t i) {
 
 // "x, y, z": missing components read as 0.
 D3DXVECTOR3 ParseVector(const std::string& text) {
-  const std::vector<std::string> f = Split(text, ",");
+  const std::vector<std::string> f = SplitFields(text, ",", true);
   return D3DXVECTOR3(FieldFloat(f, 0), FieldFloat(f, 1), FieldFloat(f, 2));
 }
 
@@ -49,7 +40,7 @@ std::vector<std::string> NextFields(CHLineReader& reader, std::string* whole = n
   std::string line;
   if (!reader.NextLine(line)) line.clear();
   if (whole) *whole = line;
-  return Split(line, " ");
+  return SplitFields(line, " ", true);
 }
 
 // The keys of one particle section over their defaults, handed to a new
@@ -119,7 +110,7 @@ HRESULT CHLoader::LoadDefinition(const std::string& file, CHGameObject** out, bo
     CHLineReader reader(reinterpret_cast<const char*>(data.Data()), data.Size());
     std::string line;
     if (reader.NextLine(line)) {
-      const std::vector<std::string> head = Split(line, "=");
+      const std::vector<std::string> head = SplitFields(line, "=", true);
       std::string key = Field(head, 0);
       ToLower(key);
       if (!reader.IsValueLine() || key != "object" || head.size() < 2 || head[1].empty()) {
@@ -141,7 +132,7 @@ HRESULT CHLoader::LoadDefinition(const std::string& file, CHGameObject** out, bo
           ToLower(section);
           continue;
         }
-        const std::vector<std::string> pair = Split(line, "=");
+        const std::vector<std::string> pair = SplitFields(line, "=", true);
         std::string name = Field(pair, 0);
         ToLower(name);
         auto found = sections.find(section);

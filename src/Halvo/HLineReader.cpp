@@ -170,3 +170,11 @@ double ParseFloat(const std::string& text) {
   }
   return negative ? -value : value;
 }
+
+std::vector<std::string> SplitFields(const std::string& text, const std::string& delimiter, bool quotes) {
+  std::vector<std::string> fields;
+  CHTokenizer tokenizer(text, delimiter, quotes);
+  std::string field;
+  while (tokenizer.NextToken(field)) fields.push_back(field);
+  return fields;
+}

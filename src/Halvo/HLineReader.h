@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Lower-cases the letters A..Z of s in place (every other byte stays) and
 // returns s.
@@ -65,3 +66,6 @@ class CHTokenizer {
   uint32_t m_Position = 0;
   bool m_Quotes;
 };
+
+// Every field of text split at delimiter (a CHTokenizer walked to its end).
+std::vector<std::string> SplitFields(const std::string& text, const std::string& delimiter, bool quotes);

@@ -24,14 +24,6 @@ void PreloadEffect(const std::string& name, bool shared) {
   if (g_Graphics && g_Graphics->m_pEffectManager) g_Graphics->m_pEffectManager->GetEffect(name, shared);
 }
 
-// All fields of text split at a delimiter, with double-quote grouping.
-std::vector<std::string> Split(const std::string& text, const std::string& delimiter) {
-  std::vector<std::string> fields;
-  CHTokenizer tokenizer(text, delimiter, true);
-  std::string field;
-  while (tokenizer.NextToken(field)) fields.push_back(field);
-  return fields;
-}
 
 }  // namespace
 
@@ -67,7 +59,7 @@ void CHLoader::LoadMaterial(const std::string& file, CHSceneObject* part, const 
   if (effect == keys.end()) {
     HLog("error in %s!!!\n", file.c_str());
   } else {
-    const std::vector<std::string> fields = Split(effect->second, ",");
+    const std::vector<std::string> fields = SplitFields(effect->second, ",", true);
     const std::string effectName = fields.empty() ? std::string() : fields[0];
     bool shared = false;
     for (size_t i = 1; i < fields.size(); ++i) {
@@ -86,10 +78,10 @@ void CHLoader::LoadMaterial(const std::string& file, CHSceneObject* part, const 
 
   const auto vertexEffect = keys.find("vertexeffect");
   if (vertexEffect != keys.end()) {
-    const std::vector<std::string> words = Split(vertexEffect->second, " ");
+    const std::vector<std::string> words = SplitFields(vertexEffect->second, " ", true);
     const std::string keyword = words.empty() ? std::string() : words[0];
     const std::string paramText = words.size() > 1 ? words[1] : std::string();
-    const std::vector<std::string> params = Split(paramText, ",");
+    const std::vector<std::string> params = SplitFields(paramText, ",", true);
     // Attached even when the factory knows no such keyword: the part then
     // has no controller and is drawn from its own vertices.
     part->SetTextureAnimation(CreateTextureAnimation(keyword, params));

@@ -29,9 +29,7 @@ class CloudLines {
       m_Done = true;
       return false;
     }
-    CHTokenizer tokenizer(line, " ", true);
-    std::string field;
-    while (tokenizer.NextToken(field)) m_Fields.push_back(field);
+    m_Fields = SplitFields(line, " ", true);
     return true;
   }
   bool Done() const { return m_Done; }
