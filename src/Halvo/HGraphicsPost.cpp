@@ -18,12 +18,6 @@ namespace {
 
 constexpr const char* kSource = "HGraphics";
 
-template <class T>
-void SafeRelease(T*& object) {
-  if (object) object->Release();
-  object = nullptr;
-}
-
 // A render-target texture of one level in the default pool, with its
 // level-0 surface; both null when either cannot be had.
 void MakeTarget(IDirect3DDevice9* device, UINT width, UINT height, D3DFORMAT format, IDirect3DTexture9** texture,

@@ -248,6 +248,13 @@ constexpr DWORD D3DTA_TEXTURE = 2;
 // Texture stages and samplers the device keeps (the combiners evaluate 0 and 1).
 constexpr UINT HMAX_STAGES = 8;
 
+// Releases a device object when there is one and clears the pointer.
+template <class T>
+void SafeRelease(T*& object) {
+  if (object) object->Release();
+  object = nullptr;
+}
+
 // The render, sampler and texture-stage states every device starts with (and
 // returns to on a reset); both backends fill their state tables from here.
 void HDefaultDeviceStates(DWORD (&renderStates)[HRS_COUNT], DWORD (&samplerStates)[HMAX_STAGES][HSAMP_COUNT],
