@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "HArchivePacker.h"
-#include "HFile.h"
+#include "tools/HArchivePacker.h"
+#include "Halvo/files/HFile.h"
 
 namespace {
 

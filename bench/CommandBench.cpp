@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "HCommandManager.h"
+#include "Halvo/core/HCommandManager.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <vector>
 
-#include "HGraphicsDevice.h"
-#include "HMath.h"
-#include "HVertex.h"
-#include "gl/HGLDevice.h"
+#include "platform/HGraphicsDevice.h"
+#include "platform/HMath.h"
+#include "Halvo/render/HVertex.h"
+#include "platform/gl/HGLDevice.h"
 
 namespace {
 

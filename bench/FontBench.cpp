@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "HFont.h"
-#include "HFontService.h"
-#include "null/HNullDevice.h"
+#include "Halvo/interface/HFont.h"
+#include "platform/HFontService.h"
+#include "platform/null/HNullDevice.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <string>
 #include <unistd.h>
 
-#include "HButton.h"
-#include "HCommandManager.h"
-#include "HGraphics.h"
-#include "HScreen.h"
-#include "HSettings.h"
-#include "HTextBox.h"
-#include "HWindow.h"
-#include "null/HNullDevice.h"
+#include "Halvo/interface/HButton.h"
+#include "Halvo/core/HCommandManager.h"
+#include "Halvo/render/HGraphics.h"
+#include "Halvo/interface/HScreen.h"
+#include "Halvo/core/HSettings.h"
+#include "Halvo/interface/HTextBox.h"
+#include "Halvo/interface/HWindow.h"
+#include "platform/null/HNullDevice.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "HParticleSystem.h"
-#include "HRandom.h"
+#include "Halvo/scene/HParticleSystem.h"
+#include "platform/HRandom.h"
 
 namespace {
 

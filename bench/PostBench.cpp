@@ -12,11 +12,11 @@
 #include <memory>
 #include <string>
 
-#include "HFile.h"
-#include "HGraphics.h"
-#include "HPostEffects.h"
-#include "HSettings.h"
-#include "gl/HGLDevice.h"
+#include "Halvo/files/HFile.h"
+#include "Halvo/render/HGraphics.h"
+#include "Halvo/render/HPostEffects.h"
+#include "Halvo/core/HSettings.h"
+#include "platform/gl/HGLDevice.h"
 
 namespace {
 

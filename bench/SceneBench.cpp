@@ -8,13 +8,13 @@
 #include <memory>
 #include <vector>
 
-#include "HApplication.h"
-#include "HCamera.h"
-#include "HGameObject.h"
-#include "HGraphics.h"
-#include "HSceneObject.h"
-#include "HSettings.h"
-#include "null/HNullDevice.h"
+#include "Halvo/core/HApplication.h"
+#include "Halvo/core/HCamera.h"
+#include "Halvo/scene/HGameObject.h"
+#include "Halvo/render/HGraphics.h"
+#include "Halvo/scene/HSceneObject.h"
+#include "Halvo/core/HSettings.h"
+#include "platform/null/HNullDevice.h"
 
 namespace {
 

@@ -2,15 +2,15 @@
 // objects, runs the game and tears everything down in order.
 #include <clocale>
 
-#include "HGlobals.h"
-#include "HInputDevice.h"
-#include "HMain.h"
-#include "HFontService.h"
-#include "al/HALAudio.h"
-#include "ft/HFTFontService.h"
-#include "gl/HGLDevice.h"
-#include "sdl/HSdlInput.h"
-#include "sdl/HSdlWindowSystem.h"
+#include "Halvo/core/HGlobals.h"
+#include "platform/HInputDevice.h"
+#include "game/shell/HMain.h"
+#include "platform/HFontService.h"
+#include "platform/al/HALAudio.h"
+#include "platform/ft/HFTFontService.h"
+#include "platform/gl/HGLDevice.h"
+#include "platform/sdl/HSdlInput.h"
+#include "platform/sdl/HSdlWindowSystem.h"
 
 int main() {
   std::setlocale(LC_ALL, "C");

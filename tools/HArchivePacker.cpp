@@ -1,11 +1,11 @@
-#include "HArchivePacker.h"
+#include "tools/HArchivePacker.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
 
-#include "HFile.h"
-#include "HFileSystem.h"
+#include "Halvo/files/HFile.h"
+#include "platform/HFileSystem.h"
 
 namespace {
 

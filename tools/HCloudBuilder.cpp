@@ -1,4 +1,4 @@
-#include "HCloudBuilder.h"
+#include "tools/HCloudBuilder.h"
 
 #include <algorithm>
 #include <clocale>

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "HDataBuilder.h"
-#include "HMath.h"
+#include "tools/HDataBuilder.h"
+#include "platform/HMath.h"
 
 struct HCloudPuffSource {
   D3DXVECTOR3 position;

@@ -1,4 +1,4 @@
-#include "HDataBuilder.h"
+#include "tools/HDataBuilder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,15 +6,15 @@
 #include <filesystem>
 #include <system_error>
 
-#include "HArchivePacker.h"
-#include "HCloudBuilder.h"
-#include "HEffectTextures.h"
-#include "HFileSystem.h"
-#include "HInterfaceTextures.h"
-#include "HLoadingPicture.h"
-#include "HMeshBuilder.h"
-#include "HMusicGenerator.h"
-#include "HSoundGenerator.h"
+#include "tools/HArchivePacker.h"
+#include "tools/HCloudBuilder.h"
+#include "tools/HEffectTextures.h"
+#include "platform/HFileSystem.h"
+#include "tools/HInterfaceTextures.h"
+#include "tools/HLoadingPicture.h"
+#include "tools/HMeshBuilder.h"
+#include "tools/HMusicGenerator.h"
+#include "tools/HSoundGenerator.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "HEffectTextures.h"
+#include "tools/HEffectTextures.h"
 
 #include <algorithm>
 #include <cmath>

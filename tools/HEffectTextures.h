@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "HDataBuilder.h"
+#include "tools/HDataBuilder.h"
 
 // The file bytes of each texture (uncompressed 32-bit TGA, top row first).
 std::vector<uint8_t> MakeParticleAtlas();

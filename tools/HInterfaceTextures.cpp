@@ -1,4 +1,4 @@
-#include "HInterfaceTextures.h"
+#include "tools/HInterfaceTextures.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "HDataBuilder.h"
+#include "tools/HDataBuilder.h"
 
 // The file bytes of one picture by its file name (as listed above); empty for
 // a name that is not generated here.

@@ -1,4 +1,4 @@
-#include "HLoadingPicture.h"
+#include "tools/HLoadingPicture.h"
 
 #include <algorithm>
 #include <cmath>

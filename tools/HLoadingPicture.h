@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "HDataBuilder.h"
+#include "tools/HDataBuilder.h"
 
 // The picture's file bytes (uncompressed 24-bit TGA, top row first).
 std::vector<uint8_t> MakeLoadingPicture();

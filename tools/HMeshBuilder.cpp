@@ -1,4 +1,4 @@
-#include "HMeshBuilder.h"
+#include "tools/HMeshBuilder.h"
 
 #include <cmath>
 #include <cstring>

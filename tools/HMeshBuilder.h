@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "HDataBuilder.h"
-#include "HMath.h"
-#include "HVertex.h"
+#include "tools/HDataBuilder.h"
+#include "platform/HMath.h"
+#include "Halvo/render/HVertex.h"
 
 struct HMeshVolume {
   D3DXVECTOR3 centre;

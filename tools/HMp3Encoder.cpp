@@ -1,4 +1,4 @@
-#include "HMp3Encoder.h"
+#include "tools/HMp3Encoder.h"
 
 #include <lame/lame.h>
 

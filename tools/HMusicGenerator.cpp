@@ -1,12 +1,12 @@
-#include "HMusicGenerator.h"
+#include "tools/HMusicGenerator.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <thread>
 
-#include "HMp3Encoder.h"
-#include "HSoundGenerator.h"
+#include "tools/HMp3Encoder.h"
+#include "tools/HSoundGenerator.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "HDataBuilder.h"
+#include "tools/HDataBuilder.h"
 
 // Sample rate and channels of the generated tracks.
 constexpr int kMusicRate = 32000;

@@ -1,4 +1,4 @@
-#include "HSoundGenerator.h"
+#include "tools/HSoundGenerator.h"
 
 #include <algorithm>
 #include <cmath>

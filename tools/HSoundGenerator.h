@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "HDataBuilder.h"
+#include "tools/HDataBuilder.h"
 
 // A RIFF WAVE file of 16-bit PCM samples (interleaved when stereo).
 std::vector<uint8_t> MakeWaveFile(const std::vector<int16_t>& samples, int channels, int rate);

@@ -1,10 +1,10 @@
-#include "HSplineWriter.h"
+#include "tools/HSplineWriter.h"
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-#include "HBezierPath.h"
+#include "Halvo/scene/HBezierPath.h"
 
 namespace {
 

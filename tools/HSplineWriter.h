@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "HMath.h"
+#include "platform/HMath.h"
 
 // One cubic segment in curve order.
 struct HSplineSegment {

@@ -1,4 +1,4 @@
 // halvo_build: builds the game's run folder from the source data folder.
-#include "HDataBuilder.h"
+#include "tools/HDataBuilder.h"
 
 int main(int argc, char** argv) { return RunDataBuilder(argc, argv); }

@@ -1,4 +1,4 @@
-#include "HClock.h"
+#include "platform/HClock.h"
 
 #include <chrono>
 

@@ -1,10 +1,10 @@
-#include "HD3DXFont.h"
+#include "platform/HD3DXFont.h"
 
 #include <algorithm>
 #include <cstring>
 #include <map>
 
-#include "HLog.h"
+#include "platform/HLog.h"
 
 namespace {
 

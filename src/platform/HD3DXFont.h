@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "HFontService.h"
-#include "HGraphicsDevice.h"
+#include "platform/HFontService.h"
+#include "platform/HGraphicsDevice.h"
 
 // Character heights: a negative height asks for that character height in
 // pixels, a positive one for that cell height.

@@ -1,4 +1,4 @@
-#include "HEffectFormat.h"
+#include "platform/HEffectFormat.h"
 
 #include <cctype>
 #include <cerrno>

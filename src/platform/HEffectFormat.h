@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "HGraphicsDevice.h"
+#include "platform/HGraphicsDevice.h"
 
 struct CHEffectParameter {
   std::string name;

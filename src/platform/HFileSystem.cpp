@@ -1,4 +1,4 @@
-#include "HFileSystem.h"
+#include "platform/HFileSystem.h"
 
 #include <dirent.h>
 #include <fcntl.h>

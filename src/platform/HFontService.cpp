@@ -1,4 +1,4 @@
-#include "HFontService.h"
+#include "platform/HFontService.h"
 
 #include <algorithm>
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "HGraphicsDevice.h"
+#include "platform/HGraphicsDevice.h"
 
 // Text format flags.
 constexpr DWORD DT_LEFT = 0x0;

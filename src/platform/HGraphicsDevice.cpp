@@ -1,4 +1,4 @@
-#include "HGraphicsDevice.h"
+#include "platform/HGraphicsDevice.h"
 
 #include <algorithm>
 #include <iterator>

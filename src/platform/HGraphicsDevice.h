@@ -34,8 +34,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "HResult.h"
-#include "HWindowSystem.h"
+#include "platform/HResult.h"
+#include "platform/HWindowSystem.h"
 
 typedef unsigned int UINT;
 

@@ -1,4 +1,4 @@
-#include "HImage.h"
+#include "platform/HImage.h"
 
 #include <csetjmp>
 #include <cstdio>

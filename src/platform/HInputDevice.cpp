@@ -1,4 +1,4 @@
-#include "HInputDevice.h"
+#include "platform/HInputDevice.h"
 
 namespace {
 CHNullInputBackend g_DefaultInputBackend;

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "HResult.h"
-#include "HWindowSystem.h"
+#include "platform/HResult.h"
+#include "platform/HWindowSystem.h"
 
 // The device lost its acquisition (the focus went away): acquire again.
 constexpr HRESULT HINPUT_E_INPUTLOST = static_cast<HRESULT>(0x8007001Eu);

@@ -1,4 +1,4 @@
-#include "HInstanceLock.h"
+#include "platform/HInstanceLock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "HLog.h"
+#include "platform/HLog.h"
 
 bool AcquireInstanceLock(const std::string& name, const std::string& folder) {
   std::string dir = folder;

@@ -1,4 +1,4 @@
-#include "HLog.h"
+#include "platform/HLog.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -4,7 +4,7 @@
 #pragma once
 #include <functional>
 #include <string>
-#include "HResult.h"
+#include "platform/HResult.h"
 
 // printf-style; the text is written as given (callers end lines with "\n").
 void HLog(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,4 +1,4 @@
-#include "HMath.h"
+#include "platform/HMath.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "HMusicSystem.h"
+#include "platform/HMusicSystem.h"
 
 namespace {
 CHNullMusicSystem g_DefaultMusicSystem;

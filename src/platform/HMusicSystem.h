@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "HResult.h"
+#include "platform/HResult.h"
 
 class IMusicStream {
  public:

@@ -1,4 +1,4 @@
-#include "HRandom.h"
+#include "platform/HRandom.h"
 
 namespace {
 // The classic C runtime's linear congruential generator, so sequences are the

@@ -1,4 +1,4 @@
-#include "HShell.h"
+#include "platform/HShell.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

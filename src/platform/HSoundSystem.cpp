@@ -1,4 +1,4 @@
-#include "HSoundSystem.h"
+#include "platform/HSoundSystem.h"
 
 #include <cmath>
 

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "HResult.h"
+#include "platform/HResult.h"
 
 // Result of an instance whose memory was taken by another program; restore
 // it and fill it again.

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "HGraphicsDevice.h"
-#include "HImage.h"
-#include "HLog.h"
+#include "platform/HGraphicsDevice.h"
+#include "platform/HImage.h"
+#include "platform/HLog.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "HWindowSystem.h"
+#include "platform/HWindowSystem.h"
 
 namespace {
 CHNullWindowSystem g_DefaultWindowSystem;

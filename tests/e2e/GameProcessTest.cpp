@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "TestUtil.h"
+#include "support/TestUtil.h"
 
 extern char** environ;
 

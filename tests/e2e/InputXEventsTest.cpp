@@ -16,14 +16,14 @@
 #include <thread>
 #include <vector>
 
-#include "HApplication.h"
-#include "HCommandManager.h"
-#include "HGlobals.h"
-#include "HInput.h"
-#include "HSettings.h"
-#include "TestUtil.h"
-#include "sdl/HSdlInput.h"
-#include "sdl/HSdlWindowSystem.h"
+#include "Halvo/core/HApplication.h"
+#include "Halvo/core/HCommandManager.h"
+#include "Halvo/core/HGlobals.h"
+#include "Halvo/input/HInput.h"
+#include "Halvo/core/HSettings.h"
+#include "support/TestUtil.h"
+#include "platform/sdl/HSdlInput.h"
+#include "platform/sdl/HSdlWindowSystem.h"
 
 extern char** environ;
 

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "HD3DXFont.h"
-#include "HFont.h"
-#include "HFontService.h"
-#include "HGraphicsDevice.h"
-#include "TestUtil.h"
-#include "ft/HFTFontService.h"
-#include "GLTestDevice.h"
-#include "gl/HGLDevice.h"
+#include "platform/HD3DXFont.h"
+#include "Halvo/interface/HFont.h"
+#include "platform/HFontService.h"
+#include "platform/HGraphicsDevice.h"
+#include "support/TestUtil.h"
+#include "platform/ft/HFTFontService.h"
+#include "support/GLTestDevice.h"
+#include "platform/gl/HGLDevice.h"
 
 namespace {
 

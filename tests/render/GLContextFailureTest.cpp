@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "TestUtil.h"
+#include "support/TestUtil.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include <sstream>
 #include <vector>
 
-#include "HEffectFormat.h"
-#include "HGraphicsDevice.h"
-#include "HMath.h"
-#include "HVertex.h"
-#include "GLTestDevice.h"
-#include "gl/HGLDevice.h"
+#include "platform/HEffectFormat.h"
+#include "platform/HGraphicsDevice.h"
+#include "platform/HMath.h"
+#include "Halvo/render/HVertex.h"
+#include "support/GLTestDevice.h"
+#include "platform/gl/HGLDevice.h"
 
 namespace {
 

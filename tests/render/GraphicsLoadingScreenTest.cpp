@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "HEffectManager.h"
-#include "HFile.h"
-#include "HGraphics.h"
-#include "HSettings.h"
-#include "TestUtil.h"
-#include "gl/HGLDevice.h"
+#include "Halvo/render/HEffectManager.h"
+#include "Halvo/files/HFile.h"
+#include "Halvo/render/HGraphics.h"
+#include "Halvo/core/HSettings.h"
+#include "support/TestUtil.h"
+#include "platform/gl/HGLDevice.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "HFile.h"
-#include "HGraphics.h"
-#include "HPostEffects.h"
-#include "HSettings.h"
-#include "TestUtil.h"
-#include "gl/HGLDevice.h"
+#include "Halvo/files/HFile.h"
+#include "Halvo/render/HGraphics.h"
+#include "Halvo/render/HPostEffects.h"
+#include "Halvo/core/HSettings.h"
+#include "support/TestUtil.h"
+#include "platform/gl/HGLDevice.h"
 
 namespace {
 

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "HAutoSprite.h"
-#include "HEffectTextures.h"
-#include "HGraphics.h"
-#include "HImage.h"
-#include "HParticleSystem.h"
-#include "HRandom.h"
-#include "HSprite.h"
-#include "WorldSpaceRenderFixture.h"
+#include "Halvo/scene/HAutoSprite.h"
+#include "tools/HEffectTextures.h"
+#include "Halvo/render/HGraphics.h"
+#include "platform/HImage.h"
+#include "Halvo/scene/HParticleSystem.h"
+#include "platform/HRandom.h"
+#include "Halvo/scene/HSprite.h"
+#include "support/WorldSpaceRenderFixture.h"
 
 namespace {
 

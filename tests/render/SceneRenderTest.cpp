@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "HCamera.h"
-#include "HFile.h"
-#include "HGameObject.h"
-#include "HGraphics.h"
-#include "HLoader.h"
-#include "HMeshBuilder.h"
-#include "HSceneObject.h"
-#include "HSettings.h"
-#include "TestUtil.h"
-#include "gl/HGLDevice.h"
+#include "Halvo/core/HCamera.h"
+#include "Halvo/files/HFile.h"
+#include "Halvo/scene/HGameObject.h"
+#include "Halvo/render/HGraphics.h"
+#include "Halvo/files/HLoader.h"
+#include "tools/HMeshBuilder.h"
+#include "Halvo/scene/HSceneObject.h"
+#include "Halvo/core/HSettings.h"
+#include "support/TestUtil.h"
+#include "platform/gl/HGLDevice.h"
 
 namespace {
 

@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "HCloudBuilder.h"
-#include "HEffectTextures.h"
-#include "HGraphics.h"
-#include "HImage.h"
-#include "HRandom.h"
-#include "HSettings.h"
-#include "HTail.h"
-#include "HVolumeCloud.h"
-#include "TestUtil.h"
-#include "WorldSpaceRenderFixture.h"
+#include "tools/HCloudBuilder.h"
+#include "tools/HEffectTextures.h"
+#include "Halvo/render/HGraphics.h"
+#include "platform/HImage.h"
+#include "platform/HRandom.h"
+#include "Halvo/core/HSettings.h"
+#include "Halvo/scene/HTail.h"
+#include "Halvo/scene/HVolumeCloud.h"
+#include "support/TestUtil.h"
+#include "support/WorldSpaceRenderFixture.h"
 
 namespace {
 

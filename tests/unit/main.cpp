@@ -2,8 +2,8 @@
 // engine's global objects built in their usual order.
 #include <gtest/gtest.h>
 
-#include "HGlobals.h"
-#include "null/HNullDevice.h"
+#include "Halvo/core/HGlobals.h"
+#include "platform/null/HNullDevice.h"
 
 namespace {
 class EngineEnvironment : public ::testing::Environment {

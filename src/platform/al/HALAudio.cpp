@@ -1,4 +1,4 @@
-#include "HALAudio.h"
+#include "platform/al/HALAudio.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "HFileSystem.h"
-#include "HLog.h"
+#include "platform/HFileSystem.h"
+#include "platform/HLog.h"
 
 class CHALSoundInstance;
 class CHALMusicStream;

@@ -12,8 +12,8 @@
 #pragma once
 #include <memory>
 
-#include "HMusicSystem.h"
-#include "HSoundSystem.h"
+#include "platform/HMusicSystem.h"
+#include "platform/HSoundSystem.h"
 
 struct HALAudioOptions {
   // Open OpenAL Soft's loopback device instead of the default output: nothing

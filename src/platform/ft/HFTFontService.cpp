@@ -1,4 +1,4 @@
-#include "ft/HFTFontService.h"
+#include "platform/ft/HFTFontService.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -9,7 +9,7 @@
 #include <cctype>
 #include <map>
 
-#include "HLog.h"
+#include "platform/HLog.h"
 
 namespace {
 

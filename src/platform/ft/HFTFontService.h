@@ -3,7 +3,7 @@
 #pragma once
 #include <memory>
 
-#include "HFontService.h"
+#include "platform/HFontService.h"
 
 // Null when FreeType or fontconfig cannot be started (the caller keeps the
 // null service then).

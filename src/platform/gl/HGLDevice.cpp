@@ -6,7 +6,7 @@
 // back buffer once when it copies it to the window. Clip space is converted in
 // the vertex stage (depth 0..1 to -1..1, y flipped, the half-pixel offset of
 // the engine's pixel centres).
-#include "HGLDevice.h"
+#include "platform/gl/HGLDevice.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
@@ -22,10 +22,10 @@
 #include <thread>
 #include <vector>
 
-#include "HEffectFormat.h"
-#include "HGLShaders.h"
-#include "HLog.h"
-#include "HWindowSystem.h"
+#include "platform/HEffectFormat.h"
+#include "platform/gl/HGLShaders.h"
+#include "platform/HLog.h"
+#include "platform/HWindowSystem.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the benchmarks include this header; the engine reaches the device through
 // HGraphicsDevice.h.
 #pragma once
-#include "HGraphicsDevice.h"
+#include "platform/HGraphicsDevice.h"
 
 struct SDL_Window;
 

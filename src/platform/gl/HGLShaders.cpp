@@ -1,4 +1,4 @@
-#include "HGLShaders.h"
+#include "platform/gl/HGLShaders.h"
 
 const char* const kHGLVertexPrelude = R"GLSL(
 layout(location = 0) in vec4 h_Position;  // x, y, z, 1 (3-D) or x, y, z, rhw (screen)

@@ -1,4 +1,4 @@
-#include "HNullDevice.h"
+#include "platform/null/HNullDevice.h"
 
 #include <algorithm>
 #include <cstdarg>

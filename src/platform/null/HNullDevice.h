@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "HEffectFormat.h"
-#include "HGraphicsDevice.h"
+#include "platform/HEffectFormat.h"
+#include "platform/HGraphicsDevice.h"
 
 // What the null adapter answers. Shared by the factory and the devices it
 // makes, so a test can keep it and change it between calls.

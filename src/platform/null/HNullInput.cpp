@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "HInputDevice.h"
+#include "platform/HInputDevice.h"
 
 namespace {
 int Index(HInputDeviceKind device) { return static_cast<int>(device); }

@@ -1,8 +1,8 @@
 #include <algorithm>
 
-#include "HFileSystem.h"
-#include "HLog.h"
-#include "HMusicSystem.h"
+#include "platform/HFileSystem.h"
+#include "platform/HLog.h"
+#include "platform/HMusicSystem.h"
 
 CHNullMusicStream::CHNullMusicStream(CHNullMusicSystem* owner) : m_Owner(owner) {
   if (m_Owner) m_Owner->m_Streams.push_back(this);

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "HSoundSystem.h"
+#include "platform/HSoundSystem.h"
 
 CHNullSoundInstance::CHNullSoundInstance(const HSoundDesc& desc)
     : m_Desc(desc), m_Data(new uint8_t[desc.bytes > 0 ? desc.bytes : 1]()) {}

@@ -1,6 +1,6 @@
 #include <deque>
 
-#include "HWindowSystem.h"
+#include "platform/HWindowSystem.h"
 
 struct CHNullWindowSystem::Queue {
   std::deque<HMSG> messages;

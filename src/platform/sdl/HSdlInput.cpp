@@ -1,12 +1,12 @@
-#include "HSdlInput.h"
+#include "platform/sdl/HSdlInput.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "HLog.h"
-#include "HWindowSystem.h"
+#include "platform/HLog.h"
+#include "platform/HWindowSystem.h"
 
 uint8_t SdlScancodeToKeyCode(int scancode) {
   // Letters, digits and the main block follow the USB usage order of SDL's

@@ -4,7 +4,7 @@
 #pragma once
 #include <memory>
 
-#include "HInputDevice.h"
+#include "platform/HInputDevice.h"
 
 // The engine key code (0 when none) of an SDL scan code. Scan codes name
 // physical key positions, so a binding stays on the same key whatever the

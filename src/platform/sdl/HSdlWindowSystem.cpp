@@ -1,11 +1,11 @@
-#include "HSdlWindowSystem.h"
+#include "platform/sdl/HSdlWindowSystem.h"
 
 #include <SDL.h>
 
 #include <deque>
 #include <vector>
 
-#include "HLog.h"
+#include "platform/HLog.h"
 
 namespace {
 // Windows-1252 code of a Unicode code point, or 0 when it has none. Texts in

@@ -4,7 +4,7 @@
 #pragma once
 #include <memory>
 
-#include "HWindowSystem.h"
+#include "platform/HWindowSystem.h"
 
 class CHSdlWindowSystem : public IWindowSystem {
  public:
