@@ -1,0 +1,17 @@
+#include "game/enemies/HEnemy.h"
+
+#include <algorithm>
+
+#include "game/enemies/HEnemyRegistry.h"
+#include "game/shell/HGameState.h"
+
+CHEnemy::CHEnemy(const std::string& name, int32_t kind) : CHGameObject(name), m_Kind(kind) {
+  m_Handle = g_EnemyRegistry.Add(this);
+}
+
+CHEnemy::~CHEnemy() {
+  g_EnemyRegistry.Remove(m_Handle);
+  // A deleted enemy never stays in the released list or in the lightning hold.
+  g_Enemies.erase(std::remove(g_Enemies.begin(), g_Enemies.end(), this), g_Enemies.end());
+  if (g_LightningTarget == m_Handle) g_LightningTarget = 0;
+}
