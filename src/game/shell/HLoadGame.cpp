@@ -4,6 +4,7 @@
 
 #include "Halvo/core/HCommandManager.h"
 #include "game/shell/HGameState.h"
+#include "platform/HLog.h"
 
 namespace {
 
@@ -34,7 +35,9 @@ void CHLoadGame::SetVisible(bool visible) {
   m_ShownLevel = LevelOfIndex();
   ShowBackground();
   std::copy(kStartEquipment, kStartEquipment + HSAVE_INTEGERS, m_Records[0]);
-  for (int n = HSAVE_FIRST_NUMBER; n <= kLevels; ++n) ReadSaveFile(n, m_Records[n - 1]);
+  for (int n = HSAVE_FIRST_NUMBER; n <= kLevels; ++n)
+    if (SUCCEEDED(ReadSaveFile(n, m_Records[n - 1])) && ClampSaveRecord(m_Records[n - 1]))
+      HLog("%s holds values out of range: shown within range\n", SaveFilePath(n).c_str());
   ShowLevelInfo();
 }
 

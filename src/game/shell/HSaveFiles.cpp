@@ -71,7 +71,6 @@ HRESULT ReadSaveFile(int number, int32_t* record) {
   }
   int32_t read[HSAVE_INTEGERS];
   for (int32_t& value : read) value = file.ReadInt();
-  if (ClampSaveRecord(read)) HLog("Save file %s holds values out of range: kept within range\n", path.c_str());
   std::copy(read, read + HSAVE_INTEGERS, record);
   return S_OK;
 }

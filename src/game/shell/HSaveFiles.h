@@ -30,7 +30,7 @@ bool ClampSaveRecord(int32_t* record);
 HRESULT WriteSaveFile(int number, const int32_t* weaponState);
 
 // Reads the save file of level `number` (loose file first, then the
-// archives) into a record in file order, each integer kept within its range.
+// archives) into a record in file order, as stored (see ClampSaveRecord).
 // A missing file fails quietly; a file that is not exactly 48 bytes long is
 // rejected with a log line. On failure the record is left as it was.
 HRESULT ReadSaveFile(int number, int32_t* record);
