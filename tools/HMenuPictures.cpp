@@ -741,6 +741,15 @@ Canvas Segment() {
   return c;
 }
 
+// The empty place of a slider segment.
+Canvas Slot() {
+  Canvas c(32, 32);
+  c.Plate(1, 2, 30, 28, 4, 1.5f, Rgb{0.3f, 0.42f, 0.55f}, [](float, float v) {
+    return Lerp(Rgb{0.06f, 0.1f, 0.16f}, Rgb{0.03f, 0.05f, 0.08f}, v);
+  }, 0.85f);
+  return c;
+}
+
 Canvas Bar() {
   Canvas c(256, 16);
   for (int y = 0; y < 16; ++y)
@@ -777,6 +786,7 @@ const Texture kTextures[] = {
     {"menu_frame.tga", [] { return Frame(Rgb{0.5f, 0.7f, 0.95f}, false); }},
     {"menu_frame_lit.tga", [] { return Frame(Rgb{1.0f, 0.3f, 0.2f}, true); }},
     {"menu_segment.tga", Segment},
+    {"menu_slot.tga", Slot},
     {"menu_bar.tga", Bar},
     {"menu_chevron.tga", Chevrons},
 };

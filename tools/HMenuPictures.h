@@ -5,7 +5,8 @@
 //   textures/help<n>.png    n = 1..9: the help pages (512 x 512, the page in
 //                           the top 512 x 384), text drawn with the game's fonts
 //   textures/menu_panel.tga, menu_button.tga, menu_small.tga, menu_frame.tga,
-//   menu_frame_lit.tga, menu_segment.tga, menu_bar.tga, menu_chevron.tga
+//   menu_frame_lit.tga, menu_segment.tga, menu_slot.tga, menu_bar.tga,
+//   menu_chevron.tga
 //                           panels, buttons (normal, lit and pressed pictures
 //                           48 rows apart), frames, slider segments, prompt marks
 #pragma once
