@@ -173,6 +173,35 @@ class Canvas {
       }
   }
 
+  // A filled polygon, its edge smoothed by 4 x 4 samples per pixel.
+  void Polygon(const std::vector<std::pair<float, float>>& pts, Rgb c, float alpha = 1.0f) {
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (auto [x, y] : pts) {
+      x0 = std::min(x0, x);
+      y0 = std::min(y0, y);
+      x1 = std::max(x1, x);
+      y1 = std::max(y1, y);
+    }
+    auto inside = [&](float x, float y) {
+      bool in = false;
+      for (size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
+        const auto [xi, yi] = pts[i];
+        const auto [xj, yj] = pts[j];
+        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
+      }
+      return in;
+    };
+    for (int y = std::max(0, static_cast<int>(y0)); y <= std::min(m_H - 1, static_cast<int>(y1)); ++y)
+      for (int x = std::max(0, static_cast<int>(x0)); x <= std::min(m_W - 1, static_cast<int>(x1)); ++x) {
+        int hits = 0;
+        for (int j = 0; j < 4; ++j)
+          for (int i = 0; i < 4; ++i)
+            hits += inside(static_cast<float>(x) + (static_cast<float>(i) + 0.5f) / 4.0f,
+                           static_cast<float>(y) + (static_cast<float>(j) + 0.5f) / 4.0f);
+        Blend(x, y, c, static_cast<float>(hits) / 16.0f * alpha);
+      }
+  }
+
   // A box filter down to w x h.
   Canvas Shrink(int w, int h) const {
     Canvas out(w, h);
@@ -472,21 +501,25 @@ void Zigzag(Canvas& c, float x, float y, float len, Rgb col, uint32_t seed) {
   }
 }
 
-// The player's ship seen from above, nose up.
+// The player's ship seen from above, nose to the right.
 void Ship(Canvas& c, float x, float y, float s, Rgb col) {
-  c.Line(x, y - 30 * s, x - 26 * s, y + 22 * s, 6 * s, col);
-  c.Line(x, y - 30 * s, x + 26 * s, y + 22 * s, 6 * s, col);
-  c.Line(x - 26 * s, y + 22 * s, x + 26 * s, y + 22 * s, 6 * s, col);
-  c.Disc(x, y, 9 * s, Lerp(col, Rgb{1, 1, 1}, 0.5f));
-  c.Glow(x, y + 28 * s, 7 * s, Rgb{1.0f, 0.6f, 0.2f});
+  auto P = [&](float px, float py) { return std::pair<float, float>{x + px * s, y + py * s}; };
+  c.Glow(x - 30 * s, y, 8 * s, Rgb{1.0f, 0.6f, 0.2f});
+  c.Polygon({P(-28, -26), P(-6, -8), P(-6, 8), P(-28, 26), P(-18, 0)}, col * 0.75f);  // wings
+  c.Polygon({P(34, 0), P(10, -7), P(-26, -6), P(-26, 6), P(10, 7)}, col);               // hull
+  c.Polygon({P(20, 0), P(8, -3), P(2, 0), P(8, 3)}, Rgb{0.5f, 0.9f, 1.0f});             // canopy
 }
 
-// An enemy silhouette: a body with swept wings.
+// An enemy fighter seen from above, nose to the left: a hull between two
+// swept wings (span and sweep vary by kind) with its engines glowing.
 void Fighter(Canvas& c, float x, float y, float span, float sweep, Rgb col) {
-  c.Line(x - span, y - sweep, x, y + 8, 5, col);
-  c.Line(x + span, y - sweep, x, y + 8, 5, col);
-  c.Disc(x, y, 9, col);
-  c.Glow(x, y, 6, Rgb{1.0f, 0.3f, 0.2f});
+  auto P = [&](float px, float py) { return std::pair<float, float>{x + px, y + py}; };
+  c.Glow(x + 16, y, 6, Rgb{1.0f, 0.35f, 0.2f});
+  c.Polygon({P(-4, -4), P(8 + sweep, -span), P(14 + sweep, -span), P(10, -3), P(10, 3), P(14 + sweep, span),
+             P(8 + sweep, span), P(-4, 4)},
+            col * 0.7f);
+  c.Polygon({P(-20, 0), P(-6, -5), P(14, -4), P(14, 4), P(-6, 5)}, col);
+  c.Disc(x - 6, y, 2.5f, Rgb{1.0f, 0.4f, 0.3f});
 }
 
 void Bracket(Canvas& c, float x, float y, float r, Rgb col) {
@@ -595,12 +628,20 @@ const HelpPage kPages[9] = {
       "some with shields of their own.", "Destroyers are big ships with laser, beam and rocket",
       "batteries. Knock out their weapons or hammer the hull.", "Arrows at the screen edge point to enemies out of sight."},
      [](Canvas& c, Writer&) {
-       Fighter(c, 60, 60, 22, 14, Rgb{0.65f, 0.7f, 0.8f});
-       Fighter(c, 140, 100, 30, -6, Rgb{0.8f, 0.55f, 0.45f});
-       Fighter(c, 60, 130, 18, 18, Rgb{0.55f, 0.8f, 0.6f});
-       c.Plate(220, 60, 260, 50, 16, 2, Rgb{0.6f, 0.65f, 0.7f}, [](float u, float v) { return Lerp(Rgb{0.35f, 0.38f, 0.42f}, Rgb{0.15f, 0.16f, 0.2f}, v) * (0.8f + 0.2f * std::sin(u * 40.0f)); });
-       for (int i = 0; i < 4; ++i) c.Glow(250.0f + static_cast<float>(i) * 60.0f, 60.0f, 5, Rgb{1, 0.3f, 0.2f});
-       c.Glow(480, 85, 10, Rgb{0.3f, 0.6f, 1});
+       Fighter(c, 70, 50, 22, 10, Rgb{0.65f, 0.7f, 0.8f});
+       Fighter(c, 150, 95, 30, -6, Rgb{0.8f, 0.55f, 0.45f});
+       Fighter(c, 70, 135, 16, 16, Rgb{0.55f, 0.8f, 0.6f});
+       // A destroyer: a long wedge hull with a bridge tower and gun turrets.
+       c.Glow(478, 85, 12, Rgb{0.3f, 0.6f, 1});
+       c.Polygon({{220, 85}, {300, 58}, {470, 62}, {478, 85}, {470, 108}, {300, 112}}, Rgb{0.42f, 0.45f, 0.5f});
+       c.Polygon({{300, 72}, {420, 70}, {430, 85}, {420, 100}, {300, 98}}, Rgb{0.28f, 0.3f, 0.35f});
+       c.Polygon({{380, 76}, {410, 76}, {414, 85}, {410, 94}, {380, 94}}, Rgb{0.55f, 0.58f, 0.62f});
+       for (int i = 0; i < 4; ++i) {
+         const float tx = 280.0f + static_cast<float>(i) * 45.0f;
+         c.Disc(tx, 85, 6, Rgb{0.6f, 0.62f, 0.66f});
+         c.Line(tx, 85, tx - 14, 85, 3, Rgb{0.7f, 0.7f, 0.75f});
+         c.Glow(tx - 14, 85, 3, Rgb{1, 0.3f, 0.2f});
+       }
      }},
     {{"Every enemy destroyed scores points; the results screen", "shows your hit rates after each mission.",
       "Completing a mission saves your equipment, so you can", "start any level you have reached from Select level.",
