@@ -137,6 +137,10 @@ class MenuRenderTest : public ::testing::Test {
     m_Graphics->ClearInterfaceEntries();
     ASSERT_EQ(pixels.size(), static_cast<size_t>(kW) * kH);
     WritePng(name, pixels);
+    // Every picture the layout and the screen name was found.
+    for (const std::string& line : m_Log.Lines())
+      if (line.find("not found") != std::string::npos && line.find("level.tga") == std::string::npos)
+        ADD_FAILURE() << line;
 
     // The background reaches every corner region (no black border), and
     // there is plenty of bright ink (texts, frames, stars).
@@ -182,6 +186,7 @@ class MenuRenderTest : public ::testing::Test {
   }
 
   testutil::TempDir m_Dir;
+  testutil::LogCapture m_Log;
   SDL_Window* m_Window = nullptr;
   std::unique_ptr<CHGraphics> m_Graphics;
   CHGraphics* m_SavedGraphics = nullptr;
@@ -216,7 +221,7 @@ TEST_F(MenuRenderTest, EveryMenuScreenLooksFinishedAt1024x768) {
       s.SetElementTexture("menu", "level4.tga");
       s.SetElementText("name", g_StringTable["lvl4"]);
       for (const char* e : {"press", "lb1", "lb2"}) s.SetElementVisible(e, true);
-      for (const char* e : {"loading", "continue", "exit"}) s.SetElementVisible(e, false);
+      for (const char* e : {"loading", "continue", "exit", "table2"}) s.SetElementVisible(e, false);
       s.m_Prepared = 1;
     });
   }
