@@ -340,8 +340,11 @@ Canvas LevelScene(int level, int size) {
   const float side = level % 2 ? 1.0f : -1.0f;
   const float pcx = (256.0f + side * rnd.Range(60.0f, 170.0f)) * s;
   const float pcy = (192.0f + rnd.Range(-40.0f, 110.0f)) * s;
-  const Rgb land1 = Hsv(hue + 0.35f + rnd.Unit() * 0.3f, rnd.Range(0.3f, 0.7f), 0.75f);
-  const Rgb land2 = Hsv(hue + 0.1f, 0.5f, 0.35f);
+  // Planet tones: sand, forest, ocean, rust, ochre, ice.
+  static const float kTones[] = {0.1f, 0.3f, 0.58f, 0.03f, 0.13f, 0.52f};
+  const float tone = kTones[(level * 7) % 6];
+  const Rgb land1 = Hsv(tone + rnd.Range(-0.02f, 0.02f), rnd.Range(0.25f, 0.5f), 0.8f);
+  const Rgb land2 = Hsv(tone + 0.05f, 0.45f, 0.35f);
   const Rgb air = Hsv(hue + 0.55f, 0.5f, 1.0f);
   const bool gasGiant = level % 4 == 2 || level % 5 == 0;
   const bool ringed = level % 4 == 3 || level == 20;
