@@ -74,6 +74,20 @@ void CHWindow::SetPosition(float x, float y) {
   BuildQuad(m_TexelU, m_TexelV);
 }
 
+void CHWindow::SetTexture(const std::string& name, int32_t index) {
+  if (index >= 0 && static_cast<size_t>(index) < m_TextureNames.size()) {
+    const size_t i = static_cast<size_t>(index);
+    m_TextureNames[i] = name;
+    if (i < m_TextureSlots.size()) {
+      m_TextureSlots[i] = CHTextureSlot{HTextureHandle{}, name};
+      return;
+    }
+  } else {
+    m_TextureNames.push_back(name);
+  }
+  m_TextureSlots.push_back(CHTextureSlot{HTextureHandle{}, name});
+}
+
 void CHWindow::BuildQuad(float u, float v) {
   const float u0 = TexCoord(u, m_TextureWidth);
   const float v0 = TexCoord(v, m_TextureHeight);

@@ -58,6 +58,11 @@ class CHWindow : public CHObject {
   void BuildQuad(float u, float v);
   // Only the width; the quad keeps its shape until it is rebuilt.
   void SetWidth(float width) { m_Width = width; }
+  // Gives the window the picture `name` as its texture number `index`: an
+  // index below the number of textures replaces that texture, any other
+  // appends one. The new texture is unbound, so the renderer loads it by name
+  // the next time it draws the window.
+  void SetTexture(const std::string& name, int32_t index);
   // Takes ownership of the animation (null allowed), deleting the old one.
   void SetTextureAnimation(CHTextureAnimation* animation);
   CHTextureAnimation* GetTextureAnimation() const { return m_pTextureAnimation; }

@@ -1,0 +1,347 @@
+// Save files, the level selection screen that reads them, and the record
+// table with its file and name entry.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <filesystem>
+
+#include "Halvo/files/HFile.h"
+#include "game/shell/HCredits.h"
+#include "game/shell/HLoadGame.h"
+#include "game/shell/HSaveFiles.h"
+#include "unit/game/shell/MenuTestSupport.h"
+
+using Strings = std::vector<std::string>;
+
+namespace {
+
+// A scrambled file of little-endian integers, as the game writes them.
+std::string ScrambledInts(const std::vector<int32_t>& values, size_t cut = SIZE_MAX) {
+  std::vector<uint8_t> bytes(values.size() * 4);
+  std::memcpy(bytes.data(), values.data(), bytes.size());
+  if (cut < bytes.size()) bytes.resize(cut);
+  CHArchive::Scramble(bytes);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<int32_t> DescrambledInts(const std::string& path) {
+  std::string raw = testutil::ReadFile(path);
+  std::vector<uint8_t> bytes(raw.begin(), raw.end());
+  CHArchive::Descramble(bytes);
+  std::vector<int32_t> out(bytes.size() / 4);
+  std::memcpy(out.data(), bytes.data(), out.size() * 4);
+  return out;
+}
+
+class SaveFileTest : public menutest::MenuFixture {};
+
+TEST_F(SaveFileTest, RoundTripHoldsTheWordsInFileOrderInExactly48Bytes) {
+  int32_t state[13];
+  for (int i = 0; i < 13; ++i) state[i] = i;
+  std::filesystem::create_directories("Halvo/Saves");
+  ASSERT_EQ(WriteSaveFile(4, state), S_OK);
+  EXPECT_EQ(std::filesystem::file_size("Halvo/Saves/save4.sav"), 48u);
+  EXPECT_EQ(DescrambledInts("Halvo/Saves/save4.sav"), (std::vector<int32_t>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0, 1}));
+
+  int32_t record[12] = {};
+  ASSERT_EQ(ReadSaveFile(4, record), S_OK);
+  int32_t back[13] = {};
+  back[12] = 77;
+  WeaponStateFromSaveRecord(record, back);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(back[i], state[i]) << i;
+  EXPECT_EQ(back[12], 77);  // the targeting word is not saved
+
+  // Saving again overwrites rather than appends.
+  state[0] = 50;
+  ASSERT_EQ(WriteSaveFile(4, state), S_OK);
+  EXPECT_EQ(std::filesystem::file_size("Halvo/Saves/save4.sav"), 48u);
+  EXPECT_EQ(DescrambledInts("Halvo/Saves/save4.sav")[10], 50);
+}
+
+TEST_F(SaveFileTest, AMissingSavesFolderIsCreatedAndAFailedWriteKeepsTheOldFile) {
+  int32_t state[13] = {5, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 0, 0};
+  std::filesystem::create_directories("Halvo");
+  ASSERT_FALSE(std::filesystem::exists("Halvo/Saves"));
+  ASSERT_EQ(WriteSaveFile(2, state), S_OK);
+  EXPECT_TRUE(SaveFileExists(2));
+  EXPECT_FALSE(SaveFileExists(3));
+
+  // A save whose target cannot be replaced (a folder in its place) fails with a log line.
+  std::filesystem::create_directories("Halvo/Saves/save3.sav");
+  EXPECT_TRUE(FAILED(WriteSaveFile(3, state)));
+  EXPECT_TRUE(m_Log.Contains("save3.sav"));
+  EXPECT_FALSE(SaveFileExists(3));
+}
+
+TEST_F(SaveFileTest, ShortLongAndOutOfRangeFilesAreRejectedOrClampedWithALogLine) {
+  const std::vector<int32_t> good = {1, 5, 2, 0, 4, 3, 4, 2, 1, 1, 40, 12};
+  int32_t record[12];
+  const std::vector<int32_t> before(12, -7);
+
+  for (size_t cut : {size_t{0}, size_t{4}, size_t{47}}) {
+    testutil::WriteFile("Halvo/Saves/save5.sav", ScrambledInts(good, cut));
+    std::fill(record, record + 12, -7);
+    EXPECT_TRUE(FAILED(ReadSaveFile(5, record))) << cut;
+    EXPECT_EQ(std::vector<int32_t>(record, record + 12), before) << cut;
+  }
+  std::vector<int32_t> longer = good;
+  longer.push_back(9);
+  testutil::WriteFile("Halvo/Saves/save5.sav", ScrambledInts(longer));
+  EXPECT_TRUE(FAILED(ReadSaveFile(5, record)));
+  EXPECT_TRUE(m_Log.Contains("save5.sav"));
+
+  // Values out of range are read as stored; the clamp keeps each within its range.
+  const std::vector<int32_t> wild = {7, -1, 9, 0, 12, 0, 99, 0, 0, 0, 500, -3};
+  testutil::WriteFile("Halvo/Saves/save5.sav", ScrambledInts(wild));
+  ASSERT_EQ(ReadSaveFile(5, record), S_OK);
+  EXPECT_EQ(std::vector<int32_t>(record, record + 12), wild);
+  EXPECT_TRUE(ClampSaveRecord(record));
+  EXPECT_EQ(std::vector<int32_t>(record, record + 12), (std::vector<int32_t>{2, 0, 5, 0, 4, 0, 4, 0, 0, 0, 99, 0}));
+  EXPECT_FALSE(ClampSaveRecord(record));
+  // A missing file fails without a word.
+  const size_t lines = m_Log.Lines().size();
+  EXPECT_TRUE(FAILED(ReadSaveFile(9, record)));
+  EXPECT_EQ(m_Log.Lines().size(), lines);
+}
+
+class LoadGameTest : public menutest::MenuFixture {
+ protected:
+  void SetUp() override {
+    MenuFixture::SetUp();
+    g_StringTable = {{"pl_txt", "Laser"}, {"bl_txt", "Beam"}, {"p_txt", "Plasma"},      {"l_txt", "Lightning"},
+                     {"rl_txt", "Rockets"}, {"crl_txt", "Salvo"}, {"f_txt", "Shield"}, {"level_cap3", "Level three"}};
+  }
+  static void Save(int n, const std::vector<int32_t>& record) {
+    testutil::WriteFile("Halvo/Saves/save" + std::to_string(n) + ".sav", ScrambledInts(record));
+  }
+};
+
+TEST_F(LoadGameTest, WithoutSavesOnlyLevelOneWithTheStartEquipment) {
+  CHLoadGame screen;
+  Open(screen, "load.int");
+  EXPECT_EQ(screen.GetHighestLevel(), 1);
+  EXPECT_EQ(screen.GetShownLevel(), 1);
+  EXPECT_EQ(Texture(screen, "level_picture"), "level1_.tga");
+  EXPECT_EQ(Texture(screen, "back"), "level7.tga");
+  EXPECT_EQ(Text(screen, "txt"), "Laser: 1/4\nRockets: 1/4 (0)\nShield: 1/4 (I)\n");
+  Click("next");
+  Frame(screen);
+  EXPECT_EQ(screen.GetShownLevel(), 1);
+  g_LevelIndex = 9;
+  Click("level_picture");
+  screen.Update(0.016f);
+  EXPECT_EQ(g_LevelIndex, 0);
+  EXPECT_EQ(g_CarriedScore, 0);
+  EXPECT_EQ(Posted("change_interface"), Strings{"select_level|0,0"});
+}
+
+TEST_F(LoadGameTest, SavesTwoToFiveBoundPrevAndNextAndShowTheirEquipment) {
+  for (int n = 2; n <= 5; ++n) Save(n, {0, 1, 0, 0, 1, 0, 1, 0, 0, 0, n, 0});
+  Save(3, {2, 5, 5, 1, 2, 3, 4, 2, 1, 3, 17, 30});
+  CHLoadGame screen;
+  g_LevelIndex = 4;
+  Open(screen, "load.int");
+  EXPECT_EQ(screen.GetHighestLevel(), 5);
+  EXPECT_EQ(screen.GetShownLevel(), 5);
+  Click("next");
+  Frame(screen);
+  EXPECT_EQ(screen.GetShownLevel(), 5);
+  Click("prev");
+  Click("prev");
+  Frame(screen);
+  EXPECT_EQ(screen.GetShownLevel(), 3);
+  EXPECT_EQ(Texture(screen, "level_picture"), "level3_.tga");
+  EXPECT_EQ(Text(screen, "mission_title"), "Level three\n");
+  EXPECT_EQ(Text(screen, "txt"),
+            "Laser: 4/4\nBeam: 2/4\nPlasma: 1/4\nLightning: 3/4\nRockets: 2/4 (17)\nSalvo: 3/4 (30)\nShield: 1/1 (III)\n");
+  for (int i = 0; i < 4; ++i) {
+    Click("prev");
+    Frame(screen);
+  }
+  EXPECT_EQ(screen.GetShownLevel(), 1);
+
+  // Hovering the picture lights the frame; leaving any element puts it out.
+  m_Commands.Post("window", "mouse_over", "level_picture", 0);
+  Frame(screen);
+  EXPECT_TRUE(Visible(screen, "red_active"));
+  m_Commands.Post("window", "mouse_out", "prev", 0);
+  Frame(screen);
+  EXPECT_FALSE(Visible(screen, "red_active"));
+  Click("menu");
+  screen.Update(0.016f);
+  EXPECT_EQ(Posted("return_interface"), Strings{"|0,0"});
+}
+
+TEST_F(LoadGameTest, AfterTheLastLevelAndWithDamagedSavesTheScreenStaysInRange) {
+  Save(2, {9, 1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0});  // shield kind out of range
+  testutil::WriteFile("Halvo/Saves/save3.sav", ScrambledInts({0, 1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0}, 20));
+  CHLoadGame screen;
+  g_LevelIndex = 20;  // after the twentieth level
+  Open(screen, "load.int");
+  EXPECT_EQ(screen.GetShownLevel(), 20);
+  EXPECT_EQ(Texture(screen, "level_picture"), "level20_.tga");
+  // The shown level is above the highest reachable one until "next" brings it down.
+  Click("next");
+  Frame(screen);
+  EXPECT_EQ(screen.GetShownLevel(), 3);
+  EXPECT_EQ(Text(screen, "txt"), "Shield: 0/4 (I)\n");  // the short file was not read: level 3 is empty
+  Click("prev");
+  Frame(screen);
+  EXPECT_EQ(screen.GetRecord(2)[0], 2);
+  EXPECT_EQ(Text(screen, "txt"), "Laser: 1/4\nRockets: 1/4 (0)\nShield: 0/1 (III)\n");
+  EXPECT_TRUE(m_Log.Contains("save3.sav"));
+  EXPECT_TRUE(m_Log.Contains("save2.sav holds values out of range"));
+}
+
+class RecordTableTest : public menutest::MenuFixture {
+ protected:
+  void SetUp() override {
+    MenuFixture::SetUp();
+    g_StringTable = {{"player", "Pilot"}};
+    std::filesystem::create_directories("Halvo");
+  }
+  // Types characters into the "interface" mailbox and runs one frame.
+  void Type(CHCredits& screen, const std::vector<int>& codes) {
+    for (int c : codes) m_Commands.Post("interface", "key", std::to_string(c), 0);
+    Frame(screen);
+  }
+  static std::string RecordFile(int32_t levels, const std::vector<std::pair<std::string, int32_t>>& rows) {
+    std::vector<uint8_t> bytes;
+    auto put = [&](uint32_t v) {
+      for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    put(static_cast<uint32_t>(levels));
+    for (const auto& [name, score] : rows) {
+      put(static_cast<uint32_t>(name.size()));
+      bytes.insert(bytes.end(), name.begin(), name.end());
+      put(static_cast<uint32_t>(score));
+    }
+    CHArchive::Scramble(bytes);
+    return std::string(bytes.begin(), bytes.end());
+  }
+  static std::vector<CHRecordEntry> ReadBack(int32_t* levels) {
+    std::string raw = testutil::ReadFile("Halvo/records.dat");
+    std::vector<uint8_t> bytes(raw.begin(), raw.end());
+    CHArchive::Descramble(bytes);
+    std::vector<CHRecordEntry> rows;
+    EXPECT_TRUE(CHCredits::ParseRecords(bytes.data(), bytes.size(), levels, &rows));
+    return rows;
+  }
+};
+
+TEST_F(RecordTableTest, AMissingFileGivesTheDefaultTableOnDiskAndOnScreen) {
+  CHCredits screen;
+  g_LevelsReached = 9;
+  Open(screen, "credits.int");
+  ASSERT_EQ(screen.Records().size(), 10u);
+  EXPECT_EQ(screen.Records().front().score, 50000);
+  EXPECT_EQ(screen.LastRecord(), 5000);
+  EXPECT_EQ(g_LevelsReached, 2);
+  EXPECT_EQ(Text(screen, "save1"), "01. Pilot\n");
+  EXPECT_EQ(Text(screen, "rec10"), "005000\n");
+  int32_t levels = 0;
+  auto rows = ReadBack(&levels);
+  EXPECT_EQ(levels, 2);
+  ASSERT_EQ(rows.size(), 10u);
+  EXPECT_EQ(rows[9].name, "Pilot");
+  EXPECT_EQ(rows[9].score, 5000);
+}
+
+TEST_F(RecordTableTest, AScoreAboveTheLastRowEntersAndTheTypedNameIsFilteredAndSaved) {
+  CHCredits screen;
+  Open(screen, "credits.int");
+  // The manager adds only a score strictly above the last row.
+  EXPECT_FALSE(5000 > screen.LastRecord());
+  screen.AddRecord("", 5001);
+  EXPECT_EQ(screen.GetEditRow(), 9);
+  EXPECT_EQ(screen.Records().size(), 10u);
+  EXPECT_EQ(screen.LastRecord(), 5001);  // the old tenth row dropped out
+  EXPECT_EQ(screen.m_Cursor, nullptr);
+
+  // A, b, 1, space, c: the digit is refused, the space kept.
+  Type(screen, {'A', 'b', '1', ' ', 'c', 200});
+  EXPECT_EQ(screen.GetEnteredName(), "Ab c");
+  EXPECT_EQ(Text(screen, "save10"), "10. Ab c_\n");
+  // Sixteen characters at most; backspace frees a place.
+  Type(screen, std::vector<int>(20, 'z'));
+  EXPECT_EQ(screen.GetEnteredName().size(), 16u);
+  Type(screen, {8, 'Q'});
+  EXPECT_EQ(screen.GetEnteredName(), "Ab czzzzzzzzzzzQ");
+  Type(screen, {13});
+  EXPECT_EQ(screen.GetEditRow(), -1);
+  EXPECT_EQ(Text(screen, "save10"), "10. Ab czzzzzzzzzzzQ\n");
+  EXPECT_NE(screen.m_Cursor, nullptr);
+  int32_t levels = 0;
+  auto rows = ReadBack(&levels);
+  ASSERT_EQ(rows.size(), 10u);
+  EXPECT_EQ(rows[9].name, "Ab czzzzzzzzzzzQ");
+  EXPECT_EQ(rows[9].score, 5001);
+
+  Click("menu");
+  screen.Update(0.016f);
+  EXPECT_EQ(Posted("change_interface"), Strings{"main_menu|0,0"});
+}
+
+TEST_F(RecordTableTest, EqualScoresGoBelowAndTheEntryTakesTheOlderRowOfTheSameName) {
+  testutil::WriteFile("Halvo/records.dat", RecordFile(4, {{"Ann", 300}, {"", 200}, {"Bob", 100}}));
+  CHCredits screen;
+  Open(screen, "credits.int");
+  EXPECT_EQ(g_LevelsReached, 4);
+  screen.AddRecord("Cy", 200);
+  EXPECT_EQ(screen.Records()[2].name, "Cy");
+  EXPECT_EQ(screen.GetEditRow(), 2);
+  Type(screen, {27});  // escape keeps the (empty) name like enter
+  screen.AddRecord("", 200);
+  EXPECT_EQ(screen.GetEditRow(), 1);  // the older empty-named row of that score
+}
+
+TEST_F(RecordTableTest, AFileOfMoreThanTenRowsShowsAndSavesTheFirstTen) {
+  std::vector<std::pair<std::string, int32_t>> rows;
+  for (int i = 0; i < 12; ++i) rows.push_back({"P" + std::string(1, static_cast<char>('a' + i)), 1000 - i});
+  testutil::WriteFile("Halvo/records.dat", RecordFile(3, rows));
+  CHCredits screen;
+  Open(screen, "credits.int");
+  EXPECT_EQ(screen.Records().size(), 12u);
+  EXPECT_EQ(Text(screen, "save10"), "10. Pj\n");
+  EXPECT_EQ(screen.LastRecord(), 989);
+  screen.AddRecord("", 5);  // too low: not kept, and the table is cut to ten
+  EXPECT_EQ(screen.Records().size(), 10u);
+  EXPECT_EQ(screen.GetEditRow(), -1);
+  ASSERT_TRUE(screen.SaveRecords());
+  int32_t levels = 0;
+  EXPECT_EQ(ReadBack(&levels).size(), 10u);
+}
+
+TEST_F(RecordTableTest, DamagedFilesGiveTheDefaultTableWithoutReadingPastTheData) {
+  const std::string whole = RecordFile(3, {{"Ann", 300}, {"Bob", 100}});
+  std::vector<uint8_t> lengthTooBig;
+  {
+    std::string plain = whole;
+    std::vector<uint8_t> b(plain.begin(), plain.end());
+    CHArchive::Descramble(b);
+    b[4] = 0xFF;  // the first name length runs far past the data
+    CHArchive::Scramble(b);
+    lengthTooBig = b;
+  }
+  const std::string cases[] = {std::string(), whole.substr(0, 3), whole.substr(0, whole.size() - 2),
+                               std::string(lengthTooBig.begin(), lengthTooBig.end())};
+  for (const std::string& file : cases) {
+    testutil::WriteFile("Halvo/records.dat", file);
+    CHCredits screen;
+    Open(screen, "credits.int");
+    ASSERT_EQ(screen.Records().size(), 10u) << file.size();
+    EXPECT_EQ(screen.Records()[0].score, 50000);
+    EXPECT_TRUE(m_Log.Contains("records.dat")) << file.size();
+    // The damaged file is left for the next real save to replace.
+    EXPECT_EQ(testutil::ReadFile("Halvo/records.dat"), file);
+  }
+  // An empty table (a file with no rows) lets any score in.
+  testutil::WriteFile("Halvo/records.dat", RecordFile(2, {}));
+  CHCredits empty;
+  Open(empty, "credits.int");
+  EXPECT_TRUE(empty.Records().empty());
+  EXPECT_EQ(empty.LastRecord(), INT32_MIN);
+}
+
+}  // namespace
