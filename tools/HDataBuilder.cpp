@@ -11,6 +11,7 @@
 #include "tools/HEffectTextures.h"
 #include "platform/HFileSystem.h"
 #include "tools/HInterfaceTextures.h"
+#include "tools/HIntroPictures.h"
 #include "tools/HLoadingPicture.h"
 #include "tools/HMeshBuilder.h"
 #include "tools/HMusicGenerator.h"
@@ -125,7 +126,7 @@ bool CHDataBuild::Add(const std::string& path, std::vector<uint8_t> bytes, const
 const std::vector<HDataGenerator>& DataGenerators() {
   static const std::vector<HDataGenerator> generators = {GenerateLoadingPicture, GenerateSounds, GenerateMusic,
                                                           GenerateMeshes, GenerateEffectTextures, GenerateClouds,
-                                                          GenerateInterfaceTextures};
+                                                          GenerateInterfaceTextures, GenerateIntroPictures};
   return generators;
 }
 
