@@ -35,6 +35,9 @@ constexpr int kKeyEsc = 1;
 struct HarnessOptions {
   // Keep the shipped loose logo (the intro then opens with it).
   bool logo = true;
+  // The shipped data (archive, music, sounds); without it no layout,
+  // picture or text exists.
+  bool data = true;
   // The settings file written before the start; empty writes none.
   std::string settings = "ScreenWidth 1024\nScreenHeight 768\nSoundVolume 0.8\n";
   // Called after the data folder is made and before the game starts.
@@ -60,9 +63,13 @@ class GameHarness {
     // The shipped data set: the archive and the loose files of the run folder.
     const fs::path run = fs::path(HALVO_BUILD_DIR) / "run" / "Halvo";
     fs::create_directories("Halvo/textures");
-    fs::create_symlink(run / "halvo.dat", "Halvo/halvo.dat");
-    fs::create_directory_symlink(run / "Music", "Halvo/Music");
-    fs::create_directory_symlink(run / "Sounds", "Halvo/Sounds");
+    if (options.data) {
+      fs::create_symlink(run / "halvo.dat", "Halvo/halvo.dat");
+      fs::create_directory_symlink(run / "Music", "Halvo/Music");
+      fs::create_directory_symlink(run / "Sounds", "Halvo/Sounds");
+    } else {
+      testutil::WriteFile("Halvo/Halvo.act", "esc;Pause;Esc\nfire;Fire;Space\n");
+    }
     if (options.logo) fs::copy_file(run / "textures" / "logo.jpg", "Halvo/textures/logo.jpg");
     if (!options.settings.empty()) testutil::WriteFile("Halvo.cfg", options.settings);
     if (options.prepare) options.prepare();

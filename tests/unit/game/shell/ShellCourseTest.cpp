@@ -499,4 +499,36 @@ TEST(ShellCourseTest, TheFinalPictureReturnsToTheMenusAndTearsTheLevelDown) {
   EXPECT_EQ(m->CurrentScreen(), m->Screen(CHGameInterface::kAuthors));
 }
 
+TEST(ShellCourseTest, WithoutLayoutsPicturesAndTextsTheCourseStillRuns) {
+  HarnessOptions options;
+  options.data = false;
+  options.logo = false;
+  GameHarness h(options);
+  testutil::LogCapture log;
+  ASSERT_EQ(h.Start(), S_OK);
+  CHGameInterface* m = h.Manager();
+  ASSERT_TRUE(h.FinishIntro());
+  EXPECT_TRUE(log.Contains("no element \"fade\""));
+  EXPECT_TRUE(log.Contains("layout main.int has no elements"));
+  EXPECT_FLOAT_EQ(g_Settings.SoundVolume, 0.8f);
+
+  // An unknown screen: every screen hidden, one line, nothing else.
+  h.Post("change_interface", "nowhere", "1,2");
+  h.Run(30);
+  EXPECT_TRUE(log.Contains("no screen named \"nowhere\""));
+  EXPECT_EQ(m->CurrentScreen(), m->Screen(CHGameInterface::kMainMenu));
+  EXPECT_FALSE(m->Screen(CHGameInterface::kMainMenu)->m_Visible);
+
+  // A whole game on empty screens.
+  StartPlay(h);
+  h.Tap(shelltest::kKeyEsc);
+  EXPECT_EQ(m->CurrentScreen(), m->Screen(CHGameInterface::kSure));
+  h.Post("change_game_mode", "end_game");
+  ASSERT_TRUE(h.RunUntil([&] { return !h.Game().LevelLoaded(); }));
+  h.Post("change_game_mode", "exit_game");
+  HRESULT last = S_OK;
+  for (int i = 0; i < 100 && SUCCEEDED(last); ++i) last = h.Frame();
+  EXPECT_TRUE(FAILED(last));
+}
+
 }  // namespace
