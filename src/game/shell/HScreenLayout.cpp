@@ -92,6 +92,15 @@ CHLayoutScreen::CHLayoutScreen(const std::string& name, const std::string& layou
 }
 
 HRESULT CHLayoutScreen::Init() {
+  // Loading again (the heads-up display at every level start) replaces the
+  // elements of the last load.
+  if (m_Hovered) m_Hovered->OnLeave(0, 0);
+  m_Hovered = nullptr;
+  m_Cursor = nullptr;
+  for (CHWindow* control : m_Controls) delete control;
+  m_Controls.clear();
+  for (auto& [name, cursor] : m_Cursors) delete cursor;
+  m_Cursors.clear();
   LoadScreenLayout(this, m_Layout);
   SetCursorState("normal");
   return S_OK;

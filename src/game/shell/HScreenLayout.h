@@ -43,6 +43,7 @@ void SetCursorPosition(CHScreen* screen, int x, int y);
 class CHLayoutScreen : public CHScreen {
  public:
   CHLayoutScreen(const std::string& name, const std::string& layout);
+  // Loads the layout, in place of the elements of an earlier load.
   HRESULT Init() override;
   const std::string& Layout() const { return m_Layout; }
 

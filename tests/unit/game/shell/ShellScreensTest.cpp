@@ -238,4 +238,16 @@ TEST_F(ShellScreensTest, SureYesRaisesTheLevelsReachedAndAHiddenSureDoesNothing)
   g_GameSpeed = 1.0f;
 }
 
+TEST_F(ShellScreensTest, APlainLayoutScreenLoadedAgainReplacesItsElements) {
+  CHLayoutScreen screen("sure", "sure.int");
+  ASSERT_EQ(screen.Init(), S_OK);
+  const size_t controls = screen.m_Controls.size();
+  EXPECT_GT(controls, 3u);
+  EXPECT_NE(screen.m_Cursor, nullptr);
+  ASSERT_EQ(screen.Init(), S_OK);
+  EXPECT_EQ(screen.m_Controls.size(), controls);
+  EXPECT_EQ(screen.m_Cursors.size(), 1u);
+  EXPECT_NE(screen.m_Cursor, nullptr);
+}
+
 }  // namespace
