@@ -508,8 +508,11 @@ std::vector<uint8_t> MakeIntroPicture(const std::string& name) {
 }
 
 bool GenerateIntroPictures(CHDataBuild& build, std::string* error) {
-  for (const char* name : {"publisher.tga", "story.tga", "final.tga", "logo.jpg", "fade_black.tga", "veil.tga"})
+  for (const char* name : {"publisher.tga", "story.tga", "final.tga", "logo.jpg", "fade_black.tga", "veil.tga"}) {
+    // A logo of the data folder's own (an author's) takes the place of ours.
+    if (std::string(name) == "logo.jpg" && build.Entries().count("textures/logo.jpg")) continue;
     if (!build.Add(std::string("textures/") + name, MakeIntroPicture(name), "intro picture generator", error))
       return false;
+  }
   return true;
 }

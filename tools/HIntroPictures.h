@@ -6,7 +6,8 @@
 //                           a dark middle for the typed text (same layout)
 //   textures/final.tga      the final picture: dawn over the freed planet
 //   textures/logo.jpg       the game's title card (JPEG, 1024 × 1024, top 768
-//                           rows); kept a loose file, the intro opens with it
+//                           rows); kept a loose file, the intro opens with it;
+//                           a logo in the source data folder is kept instead
 //   textures/fade_black.tga the fade screen's opaque black (16 × 16)
 //   textures/veil.tga       a translucent black for the pause screen (16 × 16)
 #pragma once
