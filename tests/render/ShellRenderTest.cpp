@@ -18,6 +18,7 @@
 #include "Halvo/core/HSettings.h"
 #include "Halvo/files/HFile.h"
 #include "Halvo/files/HLoader.h"
+#include "Halvo/interface/HTextBox.h"
 #include "Halvo/render/HGraphics.h"
 #include "game/shell/HFactories.h"
 #include "game/shell/HFade.h"
@@ -117,6 +118,9 @@ class ShellRenderTest : public ::testing::Test {
   }
 
   void Step(double dt = 1.0 / 60.0) {
+    // Windows of other tests on the shared display may take the focus; the
+    // game runs on as if its window were active.
+    g_AppActive = 1;
     m_Clock.Advance(dt);
     m_Game->Frame();
   }
@@ -151,7 +155,9 @@ TEST_F(ShellRenderTest, TheIntroComesOutOfBlackAndTypesTheStory) {
   EXPECT_LT(Brightness(first, 0, 0, kW, kH), 2.0f) << "the first frame is covered by the fade";
 
   // The logo is revealed.
-  for (int i = 0; i < 40; ++i) Step();
+  // Frames may be skipped while another test's window holds the focus on the
+  // shared display: wait for states, not for a number of frames.
+  for (int i = 0; i < 2000 && (manager->Fade()->m_Visible || manager->IntroTimer() < 0.2f); ++i) Step();
   std::vector<uint32_t> logo = Frame();
   ASSERT_FALSE(logo.empty());
   WritePng(std::string(HALVO_BUILD_DIR) + "/shell-logo.png", logo);
@@ -159,16 +165,18 @@ TEST_F(ShellRenderTest, TheIntroComesOutOfBlackAndTypesTheStory) {
   EXPECT_GT(Brightness(logo, 256, 192, 768, 576), 8.0f) << "the logo shows";
 
   // On to the story, whose text types over the picture.
-  for (int i = 0; i < 400 && manager->IntroStateValue() != CHGameInterface::kIntroStory; ++i) {
+  for (int i = 0; i < 4000 && manager->IntroStateValue() != CHGameInterface::kIntroStory; ++i) {
     g_CommandManager->Post("keyboard", "fire", "1", 0);
     Step();
   }
   ASSERT_EQ(manager->IntroStateValue(), CHGameInterface::kIntroStory);
   // The story picture comes when the fade has covered the publisher's.
-  for (int i = 0; i < 100 && manager->Fade()->m_Visible; ++i) Step();
+  for (int i = 0; i < 2000 && manager->Fade()->m_Visible; ++i) Step();
   ASSERT_FALSE(manager->Fade()->m_Visible);
   ASSERT_TRUE(manager->Splash()->IsTyping());
-  for (int i = 0; i < 200; ++i) Step();
+  CHTextBox* text = manager->Splash()->Text();
+  ASSERT_NE(text, nullptr);
+  for (int i = 0; i < 4000 && text->m_Text.size() < 200; ++i) Step();
   std::vector<uint32_t> story = Frame();
   ASSERT_FALSE(story.empty());
   WritePng(std::string(HALVO_BUILD_DIR) + "/shell-story.png", story);
