@@ -499,6 +499,30 @@ TEST(ShellCourseTest, TheFinalPictureReturnsToTheMenusAndTearsTheLevelDown) {
   EXPECT_EQ(m->CurrentScreen(), m->Screen(CHGameInterface::kAuthors));
 }
 
+TEST(ShellCourseTest, LensFlareOnlyWithItsSettingAndEverySwitchTellsTheShip) {
+  for (bool lens : {false, true}) {
+    SCOPED_TRACE(lens);
+    HarnessOptions options;
+    options.settings += lens ? "Lens 1\n" : "Lens 0\n";
+    GameHarness h(options);
+    ASSERT_EQ(h.Start(), S_OK);
+    CHGameInterface* m = h.Manager();
+    EXPECT_EQ(m->Screen(CHGameInterface::kLensFlare) != nullptr, lens);
+    ASSERT_TRUE(h.FinishIntro());
+    h.Frame();
+    EXPECT_EQ(g_CommandManager->GetMailbox("space_camera")->size(), 0u);
+    m->ShowScreen("authors", "3,4");
+    const CHCommandList* ship = g_CommandManager->GetMailbox("space_camera");
+    ASSERT_EQ(ship->size(), 1u);
+    EXPECT_EQ(ship->front().command, "first_frame");
+    EXPECT_EQ(ship->front().frames, 1);
+    // A name no screen has switches nothing and tells nobody.
+    m->ShowScreen("", "0,0");
+    EXPECT_EQ(ship->size(), 1u);
+    EXPECT_EQ(m->CurrentScreen(), m->Screen(CHGameInterface::kAuthors));
+  }
+}
+
 TEST(ShellCourseTest, WithoutLayoutsPicturesAndTextsTheCourseStillRuns) {
   HarnessOptions options;
   options.data = false;
