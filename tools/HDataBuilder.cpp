@@ -11,6 +11,7 @@
 #include "tools/HEffectTextures.h"
 #include "platform/HFileSystem.h"
 #include "tools/HInterfaceTextures.h"
+#include "tools/HIntroPictures.h"
 #include "tools/HLoadingPicture.h"
 #include "tools/HMenuPictures.h"
 #include "tools/HMeshBuilder.h"
@@ -126,7 +127,8 @@ bool CHDataBuild::Add(const std::string& path, std::vector<uint8_t> bytes, const
 const std::vector<HDataGenerator>& DataGenerators() {
   static const std::vector<HDataGenerator> generators = {GenerateLoadingPicture, GenerateSounds, GenerateMusic,
                                                           GenerateMeshes, GenerateEffectTextures, GenerateClouds,
-                                                          GenerateInterfaceTextures, GenerateMenuPictures};
+                                                          GenerateInterfaceTextures, GenerateMenuPictures,
+                                                          GenerateIntroPictures};
   return generators;
 }
 

@@ -126,6 +126,23 @@ TEST_F(GameProcessTest, FirstStartWithoutSettingsWritesThem) {
   EXPECT_EQ(settings.rfind("ScreenWidth 640\n", 0), 0u) << settings;
 }
 
+// The frame draws the intro and the screens (most menus are still plain
+// layouts): keys skip through the intro, the game keeps running, and a
+// termination request still ends it cleanly.
+TEST_F(GameProcessTest, RunsTheIntroIntoTheMenusWithoutCrashing) {
+  testutil::WriteFile("Halvo.cfg", "ScreenWidth 1024\nScreenHeight 768\n");
+  pid_t game = StartGame();
+  ASSERT_GT(game, 0);
+  std::string window = WaitWindow(game, "Torvik Ascent", std::chrono::seconds(20));
+  ASSERT_FALSE(window.empty()) << "no window titled Torvik Ascent";
+  for (int i = 0; i < 8; ++i) {
+    Capture("xdotool key --window " + window + " space 2>/dev/null");
+    EXPECT_EQ(WaitExit(game, std::chrono::seconds(1)), -1) << "the game ended during the intro";
+  }
+  kill(game, SIGTERM);
+  EXPECT_EQ(WaitExit(game, std::chrono::seconds(20)), 0);
+}
+
 TEST_F(GameProcessTest, MissingActionMapFailsWithAMessage) {
   fs::remove_all("Halvo");
   fs::create_directory("Halvo");

@@ -24,6 +24,11 @@ class CHObject {
   virtual HRESULT Update(float dt);
 
   const std::string& GetName() const { return m_Name; }
+  // The sound of that name in the object's table; null when it has none.
+  CHSoundBuffer* FindSound(const std::string& name) const {
+    auto it = m_Sounds.find(name);
+    return it == m_Sounds.end() ? nullptr : it->second;
+  }
 
  protected:
   // Sounds of this object by name (not owned); subclasses fill the table when

@@ -2,3 +2,4 @@
 
 HLevelFactories g_LevelFactories;
 std::map<std::string, std::function<CHScreen*()>> g_ScreenFactories;
+HScreenHooks g_ScreenHooks;

@@ -1,24 +1,57 @@
 // The one place where the game's real parts are wired into the shell.
 #include "game/shell/HFactories.h"
 
-// Menu screens.
 #include "game/shell/HAuthors.h"
 #include "game/shell/HCredits.h"
 #include "game/shell/HDifficultyLevel.h"
+#include "game/shell/HFade.h"
 #include "game/shell/HLoadGame.h"
 #include "game/shell/HLoading.h"
 #include "game/shell/HMainMenu.h"
 #include "game/shell/HOptions.h"
 #include "game/shell/HResults.h"
+#include "game/shell/HSplash.h"
+#include "game/shell/HSure.h"
+
+namespace {
+
+template <class Screen>
+void RegisterScreen(const char* name) {
+  g_ScreenFactories[name] = [] { return static_cast<CHScreen*>(new Screen()); };
+}
+
+}  // namespace
 
 void RegisterGameParts() {
-  // Menu screens, by the names the interface manager shows them under.
-  g_ScreenFactories["main_menu"] = [] { return static_cast<CHScreen*>(new CHMainMenu()); };
-  g_ScreenFactories["credits"] = [] { return static_cast<CHScreen*>(new CHCredits()); };
-  g_ScreenFactories["options"] = [] { return static_cast<CHScreen*>(new CHOptions()); };
-  g_ScreenFactories["load_game"] = [] { return static_cast<CHScreen*>(new CHLoadGame()); };
-  g_ScreenFactories["authors"] = [] { return static_cast<CHScreen*>(new CHAuthors()); };
-  g_ScreenFactories["results"] = [] { return static_cast<CHScreen*>(new CHResults()); };
-  g_ScreenFactories["loading"] = [] { return static_cast<CHScreen*>(new CHLoading()); };
-  g_ScreenFactories["select_level"] = [] { return static_cast<CHScreen*>(new CHDifficultyLevel()); };
+  // The shell's own screens.
+  RegisterScreen<CHFade>("fade");
+  RegisterScreen<CHSplash>("splash");
+  RegisterScreen<CHSure>("sure");
+
+  // Menu screens, by the names the interface manager shows them under, and
+  // what the manager asks of them.
+  RegisterScreen<CHMainMenu>("main_menu");
+  RegisterScreen<CHCredits>("credits");
+  RegisterScreen<CHOptions>("options");
+  RegisterScreen<CHLoadGame>("load_game");
+  RegisterScreen<CHAuthors>("authors");
+  RegisterScreen<CHResults>("results");
+  RegisterScreen<CHLoading>("loading");
+  RegisterScreen<CHDifficultyLevel>("select_level");
+  g_ScreenHooks.findSaves = [](CHScreen* s) {
+    if (auto* screen = dynamic_cast<CHLoadGame*>(s)) screen->FindSaves();
+  };
+  g_ScreenHooks.lastRecord = [](CHScreen* s) {
+    auto* screen = dynamic_cast<CHCredits*>(s);
+    return screen ? static_cast<int>(screen->LastRecord()) : INT32_MAX;
+  };
+  g_ScreenHooks.addRecord = [](CHScreen* s, const std::string& name, int score) {
+    if (auto* screen = dynamic_cast<CHCredits*>(s)) screen->AddRecord(name, score);
+  };
+  g_ScreenHooks.setOptionsInGame = [](CHScreen* s, bool inGame) {
+    if (auto* screen = dynamic_cast<CHOptions*>(s)) screen->m_InGame = inGame ? 1 : 0;
+  };
+  g_ScreenHooks.setLoadingWaiting = [](CHScreen* s) {
+    if (auto* screen = dynamic_cast<CHLoading*>(s)) screen->SetWaiting(true);
+  };
 }

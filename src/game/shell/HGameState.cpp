@@ -1,7 +1,9 @@
 #include "game/shell/HGameState.h"
 
 #include "Halvo/core/HApplication.h"
+#include "Halvo/core/HSettings.h"
 #include "Halvo/core/HUtil.h"
+#include "Halvo/render/HPostEffects.h"
 #include "Halvo/render/HGraphics.h"
 
 uint8_t g_ControlEnabled = 0;
@@ -35,4 +37,15 @@ void ResetLevelGlobals() {
   g_SectorEdge1 = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
   g_SectorEdge2 = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
   g_TargetRange = 200.0f;
+  g_ExplosionBlur = D3DXVECTOR3(0.5f, 0.5f, 0.0f);
+  g_Settings.MotionBlur = 0.0f;
+  if (g_Graphics) {
+    g_Graphics->SetCompositeColor(255, 255, 255);
+    g_Graphics->m_ZoomTarget = 200.0f;
+    g_Graphics->m_ZoomValue = 200.0f;
+  }
+}
+
+void RaiseLevelsReached(int32_t levelIndex) {
+  if (levelIndex + 1 >= g_LevelsReached) g_LevelsReached = levelIndex + 2;
 }

@@ -49,6 +49,10 @@ constexpr int HLEVEL_STATS_COUNT = 18;
 extern int32_t g_LevelStats[HLEVEL_STATS_COUNT];
 
 // Resets every global that a level sets (game speed, pause, control, motion
-// blur, composite colour, glare, the lightning hold, sector edges): called
-// when a level is built and when it is torn down.
+// blur, composite colour, view range, explosion blur, glare, the lightning
+// hold, sector edges): called when a level is built and when it is torn down.
 void ResetLevelGlobals();
+
+// The levels-reached rule, applied when a level is left: with i the level
+// index, g_LevelsReached becomes i + 2 when i + 1 reaches it.
+void RaiseLevelsReached(int32_t levelIndex);

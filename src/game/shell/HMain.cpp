@@ -2,6 +2,7 @@
 
 #include "platform/HClock.h"
 #include "Halvo/files/HFile.h"
+#include "game/shell/HFactories.h"
 #include "game/shell/HGame.h"
 #include "platform/HInstanceLock.h"
 #include "Halvo/files/HLoader.h"
@@ -17,6 +18,8 @@ int GameMain(const std::string& lockFolder) {
     CHLoader loader;
     loader.LoadStringTable();
     HSrand(Clock().Milliseconds());
+    // The ship, the mission, the effects and the screen classes.
+    RegisterGameParts();
     {
       CHGame game;
       if (SUCCEEDED(game.Init(nullptr, "Torvik Ascent"))) {
