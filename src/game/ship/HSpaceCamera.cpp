@@ -762,8 +762,9 @@ void CHSpaceCamera::TestContacts() {
     D3DXVec3Normalize(&n, &v);
     const D3DXVECTOR4 origin(p.x, p.y, p.z, 1.0f), direction(n.x, n.y, n.z, 1.0f);
     D3DXVECTOR4 hit;
+    D3DXPLANE plane;
     float distance = kContactRange;
-    if (!enemy->RayHit(origin, direction, &hit, &distance, nullptr, nullptr, false)) continue;
+    if (!enemy->RayHit(origin, direction, &hit, &distance, nullptr, &plane, false)) continue;
     if (enemy->Kind() != HENEMY_FIGHTER || enemy->m_Destroyed || enemy->m_Contact) continue;
     enemy->m_Contact = 1;
     enemy->Destroy(v, n, 0.1f);
@@ -787,9 +788,10 @@ void CHSpaceCamera::TestEnemyShots() {
     const D3DXVECTOR4 origin(shot.start.x, shot.start.y, shot.start.z, 1.0f);
     float shieldDistance = length, hullDistance = length;
     D3DXVECTOR4 a, b;
+    D3DXPLANE plane;
     const bool shieldHit = m_ShieldsOn && m_CurrentShield &&
-                           m_CurrentShield->RayHit(origin, direction, &a, &shieldDistance, nullptr, nullptr, false);
-    const bool hullHit = m_Model && m_Model->RayHit(origin, direction, &b, &hullDistance, nullptr, nullptr, false);
+                           m_CurrentShield->RayHit(origin, direction, &a, &shieldDistance, nullptr, &plane, false);
+    const bool hullHit = m_Model && m_Model->RayHit(origin, direction, &b, &hullDistance, nullptr, &plane, false);
     char mailbox[24];
     std::snprintf(mailbox, sizeof(mailbox), "cease_fire%d", shot.replyChannel);
     char number[16];
