@@ -729,8 +729,17 @@ void CHSpaceCamera::UpdateShieldBubble(float s) {
   if (m_ShieldsOn && m_ShieldFade && !m_ShieldFade->m_Fading)
     m_ShieldFade->SetFadeValue(225.0f + 30.0f * std::sin(20.0f * m_ShimmerClock));
   if (m_CurrentShield) m_CurrentShield->Update(s);
-  for (CHGameObject* field : m_Fields)
-    if (field && field->IsVisible()) field->Update(s);
+  for (int i = 0; i < 3; ++i) {
+    CHGameObject* field = m_Fields[i];
+    if (!field || !field->IsVisible()) continue;
+    // A field that has faded out after its end is drawn no more.
+    const CHTextureMove* fade = m_FieldFade[i];
+    if (!m_FieldOn[i] && fade && !fade->m_Fading && fade->m_Alpha <= 0.0f) {
+      field->SetVisible(false);
+      continue;
+    }
+    field->Update(s);
+  }
 }
 
 void CHSpaceCamera::UpdateEnergy(float s) {

@@ -55,7 +55,14 @@ TEST_F(SpaceCameraTest, LoadBuildsAFreshShipWhateverTheLastLevelLeft) {
   EXPECT_EQ(input->front().frames, 1);
   const CHCommandList* hud = m_Commands.GetMailbox("game_interface");
   ASSERT_NE(hud, nullptr);
+  ASSERT_EQ(hud->size(), 1u);
   EXPECT_EQ(hud->front().command, "target_pos");
+  m_Commands.Update();
+  m_Commands.Update();
+  m_Ship->SetActive(false);
+  ASSERT_EQ(input->size(), 1u);
+  EXPECT_EQ(input->front().argument, "0");
+  m_Ship->SetActive(true);
 
   CHSpaceCamera& ship = *m_Ship;
   EXPECT_NEAR(-ship.m_PitchLimitLow / kDeg, -45.0f, 1e-3f);
@@ -474,6 +481,77 @@ TEST_F(SpaceCameraTest, TheShipDiesOnceAndItsWreckKeepsExploding) {
   sparks = 0;
   for (int i = 0; i < 60; ++i) sparks += Frame().Count("set_vfx", "laser3");
   EXPECT_EQ(sparks, 0);
+}
+
+// A sky and a star field that record what the ship asks of them.
+struct Calls {
+  int skyInits = 0, sunLights = 0, starInits = 0, starCount = 0;
+  HRESULT skyInit = S_OK, skyUpdate = S_OK;
+  D3DXVECTOR3 skyPosition{1, 1, 1}, d1{0, 0, 0}, d2{0, 0, 0}, drift{0, 0, 0};
+  float starSpeed = 0, edgeFade = 0;
+  bool nearBox = false;
+};
+Calls g_Calls;
+
+struct FakeSky : CHShipSky {
+  HRESULT Init() override { return ++g_Calls.skyInits, g_Calls.skyInit; }
+  HRESULT Update(float) override { return g_Calls.skyUpdate; }
+  void DriftLayers(const D3DXVECTOR3* d1, const D3DXVECTOR3* d2, float, bool nearBox) override {
+    g_Calls.d1 = *d1;
+    g_Calls.d2 = *d2;
+    g_Calls.nearBox = nearBox;
+  }
+  void SetPosition(const D3DXVECTOR3& p) override { g_Calls.skyPosition = p; }
+  void UpdateSunLight() override { ++g_Calls.sunLights; }
+  int32_t StarCount() const override { return 37; }
+  float StarSpeed() const override { return 3.5f; }
+  float FirstScrollSpeed() const override { return 6.0f; }
+  float SecondScrollSpeed() const override { return 12.0f; }
+};
+
+struct FakeStars : CHShipStars {
+  HRESULT Init() override { return ++g_Calls.starInits, S_OK; }
+  HRESULT Update(float) override { return S_OK; }
+  void SetBox(const D3DXVECTOR3&, const D3DXVECTOR3&) override {}
+  void SetEdgeFade(float d) override { g_Calls.edgeFade = d; }
+  void SetParticleCount(int32_t n) override { g_Calls.starCount = n; }
+  void SetSpeed(float f) override { g_Calls.starSpeed = f; }
+  void SetDrift(bool, const D3DXVECTOR3& d) override { g_Calls.drift = d; }
+};
+
+TEST_F(SpaceCameraTest, TheSkyAndStarsAreDrivenThroughTheirLinks) {
+  g_Calls = Calls{};
+  g_ShipSkyFactory = [](int) -> CHShipSky* { return new FakeSky; };
+  g_ShipStarsFactory = [](const std::string& name, bool, float, float) -> CHShipStars* {
+    return name == "stone.adf" ? new FakeStars : nullptr;
+  };
+  MakeShip();
+  EXPECT_EQ(g_Calls.skyInits, 1);
+  ExpectVec(g_Calls.skyPosition, 0, 0, 0);
+  EXPECT_EQ(g_Calls.starInits, 1);
+  EXPECT_EQ(g_Calls.starCount, 37);
+  EXPECT_EQ(g_Calls.edgeFade, 80.0f);
+  ExpectVec(g_Calls.drift, -1, 0, 0);
+
+  Post("space_camera", "update_sun_light");
+  Posts posts = Frame();
+  EXPECT_EQ(g_Calls.sunLights, 1);
+  ExpectVec(g_Calls.d1, -6.0f / 60.0f, 0, 0);
+  ExpectVec(g_Calls.d2, -12.0f / 60.0f, 0, 0);
+  EXPECT_TRUE(g_Calls.nearBox);
+  EXPECT_EQ(g_Calls.starSpeed, 3.5f);
+  EXPECT_EQ(posts.Count("game_interface", "energy"), 1);
+
+  // A failing sky ends the frame before the shields, energy and feed.
+  g_Calls.skyUpdate = E_FAIL;
+  EXPECT_EQ(m_Ship->Update(g_FrameDelta), E_FAIL);
+  EXPECT_EQ(m_Commands.GetMailbox("game_interface")->size(), 0u);
+  m_Commands.Update();
+
+  // A sky that does not load ends the ship's load with its error.
+  g_Calls.skyInit = E_FAIL;
+  CHSpaceCamera broken(0);
+  EXPECT_EQ(broken.Load(false), E_FAIL);
 }
 
 }  // namespace
