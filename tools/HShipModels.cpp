@@ -254,8 +254,8 @@ float HexEdge(float x, float y, float s) {
 std::vector<uint8_t> MakeShieldTexture(Rgba tint) {
   return MakeTga(128, [tint](float u, float v) {
     const float d = HexEdge(u * 8.0f, v * 8.0f, 1.0f);
-    const float edge = std::clamp((d - 0.36f) / 0.1f, 0.0f, 1.0f);
-    const float glow = 0.05f + 0.5f * edge * edge;
+    const float edge = std::clamp((d - 0.39f) / 0.07f, 0.0f, 1.0f);
+    const float glow = 0.03f + 0.32f * edge * edge;
     return Rgba{tint.r * (0.5f + 0.5f * edge), tint.g * (0.5f + 0.5f * edge), tint.b * (0.5f + 0.5f * edge), glow};
   });
 }
@@ -281,7 +281,7 @@ std::vector<uint8_t> MakeFieldTexture(int kind) {
       const float d2 = std::fabs((u - v) * 6.0f - std::round((u - v) * 6.0f));
       a = std::max(std::exp(-d1 * d1 * 200.0f), std::exp(-d2 * d2 * 200.0f));
     }
-    a = 0.12f + 0.88f * a;
+    a = 0.04f + 0.5f * a;
     return Rgba{tint.r * (0.6f + 0.4f * a), tint.g * (0.6f + 0.4f * a), tint.b * (0.6f + 0.4f * a), a};
   });
 }
@@ -434,7 +434,7 @@ HMeshModel MakeKestravon() {
 
 HMeshModel MakeShieldBubble() {
   HMeshModel model;
-  Ellipsoid(model.AddPart("shield"), V3(0, 0, 0), V3(30.0f, 30.0f, 29.0f), 32, 16, 4.0f, 2.0f, 0xFFFFFFFF);
+  Ellipsoid(model.AddPart("shield"), V3(0, 0, 0), V3(30.0f, 30.0f, 29.0f), 32, 16, 3.0f, 1.5f, 0xFFFFFFFF);
   return model;
 }
 

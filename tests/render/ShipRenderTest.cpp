@@ -143,14 +143,18 @@ TEST_F(ShipRenderTest, KestravonSitsLowInTheViewWithItsGunsAndShield) {
   EXPECT_LT(Brightness(pixels[static_cast<size_t>(kW) * 20 + kW / 2]), 30);
   EXPECT_LT(Brightness(At(pixels, D3DXVECTOR3(0, 0, 0))), 30) << "the view's centre is free";
 
-  // Raised, the bubble tints the space beside the ship.
-  const D3DXVECTOR3 beside(-1.0f, 2.6f, -4.0f);
-  const int before = Brightness(At(pixels, beside));
+  // Raised, the bubble lights the space around the ship.
+  auto total = [](const std::vector<uint32_t>& picture) {
+    long sum = 0;
+    for (uint32_t p : picture) sum += Brightness(p);
+    return sum;
+  };
+  const long before = total(pixels);
   m_Commands.Post("keyboard", "shields", "1", 0);
   g_ControlEnabled = 1;
   for (int i = 0; i < 40; ++i) pixels = Frame();
   WritePpm(std::string(HALVO_BUILD_DIR) + "/ship_shield.ppm", pixels);
-  EXPECT_GT(Brightness(At(pixels, beside)), before + 20);
+  EXPECT_GT(total(pixels), before + before / 2);
 }
 
 }  // namespace
