@@ -16,6 +16,7 @@
 #include "tools/HMenuPictures.h"
 #include "tools/HMeshBuilder.h"
 #include "tools/HMusicGenerator.h"
+#include "tools/HShipModels.h"
 #include "tools/HSoundGenerator.h"
 
 namespace fs = std::filesystem;
@@ -125,10 +126,19 @@ bool CHDataBuild::Add(const std::string& path, std::vector<uint8_t> bytes, const
 }
 
 const std::vector<HDataGenerator>& DataGenerators() {
-  static const std::vector<HDataGenerator> generators = {GenerateLoadingPicture, GenerateSounds, GenerateMusic,
-                                                          GenerateMeshes, GenerateEffectTextures, GenerateClouds,
-                                                          GenerateInterfaceTextures, GenerateMenuPictures,
-                                                          GenerateIntroPictures};
+  // One generator a line.
+  static const std::vector<HDataGenerator> generators = {
+      GenerateLoadingPicture,
+      GenerateSounds,
+      GenerateMusic,
+      GenerateMeshes,
+      GenerateEffectTextures,
+      GenerateClouds,
+      GenerateInterfaceTextures,
+      GenerateMenuPictures,
+      GenerateIntroPictures,
+      GenerateShipModels,
+  };
   return generators;
 }
 

@@ -12,6 +12,8 @@
 #include "game/shell/HResults.h"
 #include "game/shell/HSplash.h"
 #include "game/shell/HSure.h"
+#include "game/shell/HGameState.h"
+#include "game/ship/HSpaceCamera.h"
 
 namespace {
 
@@ -23,6 +25,9 @@ void RegisterScreen(const char* name) {
 }  // namespace
 
 void RegisterGameParts() {
+  // The player's ship for the level being built; its Init runs Load.
+  g_LevelFactories.spaceCamera = [] { return static_cast<CHObject*>(new CHSpaceCamera(g_LevelIndex)); };
+
   // The shell's own screens.
   RegisterScreen<CHFade>("fade");
   RegisterScreen<CHSplash>("splash");
