@@ -47,6 +47,9 @@ CHEnemyBattery::CHEnemyBattery(const std::string& name, int32_t type, int32_t ki
 CHEnemyBattery::~CHEnemyBattery() = default;
 
 void CHEnemyBattery::Fire(const D3DXVECTOR3& start, const D3DXVECTOR3& aim) {
+  // A busy slot, or one without models, takes no request: its shot (or the
+  // tail still closing behind it) keeps its models.
+  if (!IsReady()) return;
   m_FireRequest = true;
   m_Start = start;
   m_Aim = aim;

@@ -48,7 +48,7 @@ class CHEnemyBattery : public CHObject {
   // shot of it is on its way.
   bool IsReady() const { return m_Loaded && !m_InFlight; }
   // The owner's firing step: request a shot from the muzzle `start` toward
-  // `aim`. The next Update starts it.
+  // `aim`. The next Update starts it. A slot that is not ready ignores it.
   void Fire(const D3DXVECTOR3& start, const D3DXVECTOR3& aim);
   // Called by the owner after every Update while the shot is in flight; beams
   // keep their start at the moving muzzle.

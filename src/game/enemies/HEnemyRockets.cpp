@@ -95,8 +95,8 @@ void CHEnemyRockets::StartExplosion() {
   for (DWORD light = 1; light <= 7; ++light) {
     if (g_Graphics->IsLightEnabled(light)) continue;
     const D3DXCOLOR white(1.0f, 1.0f, 1.0f, 1.0f);
-    g_Graphics->SetPointLight(light, &m_HitPoint, &white, 6.0f, 1.0f);
-    m_Light = static_cast<int32_t>(light);
+    if (SUCCEEDED(g_Graphics->SetPointLight(light, &m_HitPoint, &white, 6.0f, 1.0f)))
+      m_Light = static_cast<int32_t>(light);
     break;
   }
 }
