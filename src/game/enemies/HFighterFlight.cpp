@@ -157,6 +157,9 @@ void CHFighter::FollowPath(float dt) {
     point = m_Position + m_FlightDir;
     heading = m_FlightDir;
   }
+  // The path's heading counts as a direction only: its length is the
+  // curve's speed at that point.
+  heading = Unit(heading);
   const D3DXVECTOR3 toPath = Unit(point - m_Position);
   if (m_HitJolt == 1.0f) {
     heading.z = 2.0f * RandomFraction() - 1.0f;
@@ -255,8 +258,9 @@ D3DXVECTOR3 CHFighter::AvoidShips() {
     const D3DXVECTOR4 origin(m_Position.x, m_Position.y, m_Position.z, 1.0f);
     const D3DXVECTOR4 direction(m_FlightDir.x, m_FlightDir.y, m_FlightDir.z, 0.0f);
     D3DXVECTOR4 hit;
+    D3DXPLANE plane;
     float distance = 50.0f;
-    if (!ContactShape(*e).RayIntersect(origin, direction, &hit, &distance, nullptr)) continue;
+    if (!ContactShape(*e).RayIntersect(origin, direction, &hit, &distance, &plane)) continue;
     const D3DXVECTOR3 u = Unit(n);
     const D3DXVECTOR3 down = -m_Up;
     const float a1 = ClampedAcos(D3DXVec3Dot(&u, &m_Up));
