@@ -74,6 +74,11 @@ class Fixture : public nullgfx::Fixture {
   }
   // The end of a frame: commands and records age.
   void EndFrame() { m_Commands.Update(); }
+  // Two frame ends: even the posts that live one extra frame are gone.
+  void Settle() {
+    EndFrame();
+    EndFrame();
+  }
 
   CHCommandManager m_Commands;
   CHCommandManager* m_SavedCommands = nullptr;
