@@ -104,16 +104,20 @@ TEST_F(FighterFeedTest, RangeScreenEdgeAndCameraSideDecideBetweenMarkerIndicator
 
 TEST_F(FighterFeedTest, ACentreOnePixelOffTheScreenGetsAnIndicatorInstead) {
   // The point across the view whose centre lands at screen x = target.
-  auto across = [](float target) {
-    float lo = -100.0f, hi = 100.0f;
+  auto screenX = [](float y) {
+    D3DXVECTOR3 screen;
+    const D3DXVECTOR3 p(-100.0f, y, -3.0f);
+    g_Graphics->ProjectToScreen(&screen, &p);
+    return screen.x;
+  };
+  const float side = screenX(50.0f) > screenX(0.0f) ? 1.0f : -1.0f;
+  auto across = [&](float target) {
+    float lo = 0.0f, hi = 100.0f;
     for (int i = 0; i < 60; ++i) {
       const float mid = 0.5f * (lo + hi);
-      D3DXVECTOR3 screen;
-      const D3DXVECTOR3 p(-100.0f, mid, -3.0f);
-      g_Graphics->ProjectToScreen(&screen, &p);
-      (screen.x < target ? lo : hi) = mid;
+      (screenX(side * mid) < target ? lo : hi) = mid;
     }
-    return D3DXVECTOR3(-100.0f, 0.5f * (lo + hi), -3.0f);
+    return D3DXVECTOR3(-100.0f, side * 0.5f * (lo + hi), -3.0f);
   };
   for (float x : {1023.5f, 1024.5f}) {
     SCOPED_TRACE(x);
