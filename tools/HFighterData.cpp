@@ -542,8 +542,8 @@ HMeshModel ShieldModel(const HMeshModel& hull) {
 HMeshModel FlameModel(uint32_t outer, uint32_t inner) {
   HMeshModel model;
   HMeshPart& burn = model.AddPart("burn");
-  burn.Cone({0, 0, 0}, {1, 0, 0}, 1.0f, 1.0f, 14, outer);
-  burn.Cone({0.02f, 0, 0}, {1, 0, 0}, 0.5f, 0.65f, 10, inner);
+  burn.Cone({0, 0, 0}, {1, 0, 0}, 1.5f, 1.3f, 14, outer);
+  burn.Cone({0.02f, 0, 0}, {1, 0, 0}, 0.8f, 0.9f, 10, inner);
   return model;
 }
 
@@ -567,8 +567,8 @@ std::string GlowSection(const std::string& name, const std::string& texture, boo
 std::string FighterDefinition(int type) {
   const std::string n = std::to_string(type + 1);
   return "// Fighter type " + n + ": the hull, its canopy and the glowing nozzles.\nobject = fighter" + n +
-         ".a3d\n\n[fighter]\ntexturefile1 = hull_panels.tga\neffectfile = simple.fx\n\n"
-         "[canopy]\ntexturefile1 = hull_panels.tga\neffectfile = simple.fx\ncollision = 0\n\n" +
+         ".a3d\n\n[fighter]\ntexturefile1 = hull_panels.tga\neffectfile = fighter_hull.fx\n\n"
+         "[canopy]\ntexturefile1 = hull_panels.tga\neffectfile = fighter_hull.fx\ncollision = 0\n\n" +
          GlowSection("nozzles", "sprite_glow.tga");
 }
 
@@ -639,7 +639,7 @@ std::string MakeFighterInfo(int typeIndex) {
   for (const EngineDesign& e : d.engines)
     text += "position: " + Vector(e.at.Game()) + "\nflame: flame_" + d.flame + ".adf\ntrail: trail_" + d.flame +
             ".tga\ntrail_width: " + Number(e.width) + "\ntrail_points: 10\ntrail_interval: 0.05\nflame_scale: " +
-            Vector(e.flameScale) + "\n";
+            Vector(D3DXVECTOR3(e.flameScale.x * 1.5f, e.flameScale.y * 1.2f, e.flameScale.z * 1.2f)) + "\n";
   return text;
 }
 
