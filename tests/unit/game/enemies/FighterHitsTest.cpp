@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "Halvo/scene/HParticleSystem.h"
 #include "Halvo/scene/HSceneObject.h"
 #include "Halvo/scene/HTextureAnimation.h"
 #include "unit/game/enemies/FighterTestSupport.h"
@@ -187,6 +188,37 @@ TEST_F(FighterHitsTest, ReserveAndInactiveFightersAreNeverHit) {
   fighter->TestHits();
   EXPECT_EQ(fighter->m_Life, 10.0f);
   EXPECT_TRUE(Mail("fighter_hit0").empty());
+}
+
+}  // namespace
+
+namespace {
+
+class FighterSmokeTest : public enemytest::FighterFixture {};
+
+TEST_F(FighterSmokeTest, AKilledFighterSmokesFromItsHullUntilItExplodes) {
+  g_Settings.Smoke = true;
+  HSetRandomSource([] { return 2; });
+  auto fighter = Launch(0, D3DXVECTOR3(100.0f, 0.0f, -3.0f), 0.0f);
+  ASSERT_NE(fighter->m_SmokeObject, nullptr);
+  EXPECT_FALSE(fighter->m_SmokeObject->IsVisible());
+  fighter->m_Armed = 0;
+  fighter->m_Life = 0.5f;
+  Shoot(fighter->GetPosition(), "laser", 1.0f, 0, "1");
+  fighter->TestHits();
+  ASSERT_TRUE(fighter->m_SmokeObject->IsVisible());
+  auto* particles = dynamic_cast<CHParticleSystem*>(fighter->m_SmokeObject->GetPart("particles"));
+  ASSERT_NE(particles, nullptr);
+  EXPECT_TRUE(particles->m_Unlimited);
+  EXPECT_LE(std::fabs(fighter->m_SmokeOffset.y), 0.8f * fighter->m_Hull->m_Bounds.m_HalfExtents.y + 1e-4f);
+  fighter->m_DyingDuration = 0.1f;
+  for (int i = 0; i < 10 && !fighter->m_Done; ++i) {
+    ASSERT_EQ(fighter->Update(0.05f), S_OK);
+    Settle();
+  }
+  ASSERT_TRUE(fighter->m_Done);
+  EXPECT_FALSE(particles->m_Unlimited) << "the smoke stops at the explosion";
+  EXPECT_EQ(particles->m_EmitCount, 0);
 }
 
 }  // namespace
