@@ -63,7 +63,7 @@ HRESULT CHEnemyBeamLasers::Load() {
 void CHEnemyBeamLasers::PrepareShot() {
   m_Aim += m_Dir * Extension();
   m_End = m_Aim;
-  if (m_Beam) m_Beam->SetPoints(&m_Start, &m_End);
+  if (m_Beam) m_Beam->SetEndPoints(m_Start, m_End);
   ShowFlash(m_Start);
 }
 
@@ -89,7 +89,7 @@ HRESULT CHEnemyBeamLasers::Update(float dt) {
           PostShotText(m_Start, m_End, 10.0f * dt);
         }
         if (!m_Alive) m_Aim = m_End;
-        m_Beam->SetPoints(&m_Start, &m_Aim);
+        m_Beam->SetEndPoints(m_Start, m_Aim);
         m_Beam->m_HalfWidth = Width(IsLong(), m_Age);
       }
     }

@@ -43,7 +43,7 @@ HRESULT CHEnemyLasers::Load() {
 
 void CHEnemyLasers::PrepareShot() {
   const D3DXVECTOR3 tip = m_Start + m_Dir * kLength;
-  if (m_Bolt) m_Bolt->SetPoints(&m_Start, &tip);
+  if (m_Bolt) m_Bolt->SetEndPoints(m_Start, tip);
   PlaceModel(m_Flash.get(), m_Start);
 }
 
@@ -58,7 +58,7 @@ HRESULT CHEnemyLasers::Update(float dt) {
     } else {
       m_Pos += m_Dir * (kSpeed * dt);
       const D3DXVECTOR3 tip = m_Pos + m_Dir * kLength;
-      m_Bolt->SetPoints(&m_Pos, &tip);
+      m_Bolt->SetEndPoints(m_Pos, tip);
       g_CommandManager->AddEnemyShot(m_Pos, tip, Damage(), m_Id, HBATTERY_LASER, "1", 1);
     }
   }

@@ -82,7 +82,7 @@ void CHEnemyRockets::PrepareShot() {
   PlaceModel(Rocket(), m_Start);
   m_TailEnd = m_Start - m_Dir * kTailLength;
   TailModel()->SetVisible(false);
-  m_Tail->SetPoints(&m_TailEnd, &m_Start);
+  m_Tail->SetEndPoints(m_TailEnd, m_Start);
   PlaceModel(m_Flash.get(), m_Start);
 }
 
@@ -138,7 +138,7 @@ HRESULT CHEnemyRockets::Update(float dt) {
         tail->SetVisible(false);
         m_InFlight = false;
       } else {
-        m_Tail->SetPoints(&m_TailEnd, &m_Pos);
+        m_Tail->SetEndPoints(m_TailEnd, m_Pos);
       }
     }
   }
