@@ -164,10 +164,12 @@ std::vector<uint8_t> ExplosionAtlas() {
     const float n = Fractal(cx * 3.0f + 10.0f, cy * 3.0f + static_cast<float>(frame) * 0.4f, 21);
     const float radius = 0.35f + 0.6f * std::sqrt(t);
     const float body = Smooth((radius * (0.75f + 0.5f * n) - d) / 0.25f);
-    const float heat = std::clamp(1.2f - t * 1.3f + (1.0f - d / radius) * 0.6f, 0.0f, 1.0f);
-    const float r = 0.25f + 0.75f * std::min(1.0f, heat * 1.6f);
-    const float g = 0.18f + 0.72f * heat * heat;
-    const float b = 0.12f + 0.6f * heat * heat * heat;
+    const float heat =
+        std::clamp(0.75f - 0.9f * t + 0.55f * (1.0f - d / radius) + 0.25f * (n - 0.5f), 0.0f, 1.0f);
+    // White-yellow heart, orange flame, dark red rim.
+    const float r = 0.35f + 0.65f * std::min(1.0f, heat * 2.0f);
+    const float g = 0.08f + 0.85f * heat * heat;
+    const float b = 0.03f + 0.7f * heat * heat * heat * heat;
     const float alpha = body * (1.0f - t * 0.75f);
     return Rgba{r, g, b, alpha};
   });
@@ -679,12 +681,12 @@ bool GenerateFighterData(CHDataBuild& build, std::string* error) {
     const char* file;
     std::string text;
   } definitions[] = {
-      {"laz2.adf", BandDefinition("Light laser bolt, red.", 10.0f, 0.25f, "bolt_red.tga")},
-      {"laz4.adf", BandDefinition("Laser bolt, green.", 10.0f, 0.32f, "bolt_green.tga")},
-      {"laz8.adf", BandDefinition("Heavy laser bolt, orange.", 10.0f, 0.42f, "bolt_orange.tga")},
-      {"laz5.adf", BandDefinition("Beam, cyan.", 100.0f, 0.3f, "beam_cyan.tga")},
+      {"laz2.adf", BandDefinition("Light laser bolt, red.", 10.0f, 0.35f, "bolt_red.tga")},
+      {"laz4.adf", BandDefinition("Laser bolt, green.", 10.0f, 0.42f, "bolt_green.tga")},
+      {"laz8.adf", BandDefinition("Heavy laser bolt, orange.", 10.0f, 0.55f, "bolt_orange.tga")},
+      {"laz5.adf", BandDefinition("Beam, gold.", 100.0f, 0.3f, "beam_gold.tga")},
       {"laz6.adf", BandDefinition("Beam, red.", 100.0f, 0.3f, "beam_red.tga")},
-      {"laz7.adf", BandDefinition("Beam, violet.", 100.0f, 0.3f, "beam_violet.tga")},
+      {"laz7.adf", BandDefinition("Beam, green.", 100.0f, 0.3f, "beam_green.tga")},
       {"laz6_big.adf", BandDefinition("Long heavy beam, red.", 100.0f, 2.0f, "beam_big_red.tga")},
       {"laz6_big2.adf", BandDefinition("Long heavy beam, violet.", 100.0f, 2.0f, "beam_big_violet.tga")},
       {"laz6_big3.adf", BandDefinition("Long heavy beam, green.", 100.0f, 2.0f, "beam_big_green.tga")},
@@ -716,9 +718,9 @@ bool GenerateFighterData(CHDataBuild& build, std::string* error) {
       {"bolt_red.tga", Band({1.0f, 0.2f, 0.15f, 1.0f}, 0.35f)},
       {"bolt_green.tga", Band({0.2f, 1.0f, 0.3f, 1.0f}, 0.35f)},
       {"bolt_orange.tga", Band({1.0f, 0.6f, 0.1f, 1.0f}, 0.35f)},
-      {"beam_cyan.tga", Band({0.2f, 0.9f, 1.0f, 1.0f}, 0.3f)},
+      {"beam_gold.tga", Band({1.0f, 0.75f, 0.15f, 1.0f}, 0.3f)},
       {"beam_red.tga", Band({1.0f, 0.15f, 0.2f, 1.0f}, 0.3f)},
-      {"beam_violet.tga", Band({0.75f, 0.3f, 1.0f, 1.0f}, 0.3f)},
+      {"beam_green.tga", Band({0.25f, 1.0f, 0.35f, 1.0f}, 0.3f)},
       {"beam_big_red.tga", Band({1.0f, 0.25f, 0.15f, 1.0f}, 0.45f)},
       {"beam_big_violet.tga", Band({0.8f, 0.35f, 1.0f, 1.0f}, 0.45f)},
       {"beam_big_green.tga", Band({0.3f, 1.0f, 0.45f, 1.0f}, 0.45f)},
