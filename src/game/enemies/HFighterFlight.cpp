@@ -210,7 +210,7 @@ void CHFighter::FlyStraight(float dt) {
   if (D3DXVec3LengthSq(&m_Position) >= kWarpOutSquared && !m_Done) {
     m_Done = 1;
     ReleaseEngineSound();
-    char text[192];
+    char text[512];
     std::snprintf(text, sizeof(text), "%f,%f,%f,%f,%f,%f", m_Position.x, m_Position.y, m_Position.z, 0.0, 0.0, 0.0);
     g_CommandManager->Post("set_vfx", "fighter", text, 3);
   }
@@ -294,7 +294,7 @@ void CHFighter::Destroy(const D3DXVECTOR3& point, const D3DXVECTOR3& direction, 
     m_Shield -= damage * m_MaxShield;
   else
     m_Life -= damage * m_MaxLife;
-  char text[192];
+  char text[512];
   if (m_Life <= 0.0f && !m_Destroyed) {
     m_Destroyed = 1;
     std::snprintf(text, sizeof(text), "%f,%f,%f", m_Position.x, m_Position.y, m_Position.z);
@@ -344,7 +344,7 @@ void CHFighter::DyingStep(float dt) {
   // A fighter released without life has drawn no fall yet.
   if (m_DyingDuration <= 0.0f) m_DyingDuration = 0.5f + 3.0f * RandomFraction();
   m_BlastTimer += dt;
-  char text[192];
+  char text[512];
   if (m_DyingTime > m_DyingDuration - 0.4f && m_BlastTimer >= 0.15f) {
     std::snprintf(text, sizeof(text), "1,%f,%f,%f,0,0,0,1,1", m_Position.x, m_Position.y, m_Position.z);
     g_CommandManager->Post("f_exp", "pos", text, 0);
@@ -389,7 +389,7 @@ void CHFighter::FinalExplosion() {
   if (m_Done) return;
   m_Done = 1;
   const D3DXVECTOR3 d = m_FlightDir * 2.0f;
-  char text[192];
+  char text[512];
   if (m_TypeIndex == 9) {
     std::snprintf(text, sizeof(text), "6,%d,%f,%f,%f,1,1", Handle(), d.x, d.y, d.z);
   } else if (m_TypeIndex == 8 || m_TypeIndex == 10 || m_TypeIndex == 11) {
