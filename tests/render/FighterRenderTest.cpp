@@ -19,9 +19,9 @@
 #include "Halvo/scene/HSceneObject.h"
 #include "game/enemies/HEnemyBeamLasers.h"
 #include "game/enemies/HEnemyLasers.h"
+#include "game/enemies/HEnemyRegistry.h"
 #include "game/enemies/HEnemyRockets.h"
 #include "game/enemies/HFighter.h"
-#include "game/enemies/HEnemyRegistry.h"
 #include "platform/gl/HGLDevice.h"
 #include "support/TestUtil.h"
 

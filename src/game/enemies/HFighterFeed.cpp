@@ -125,7 +125,7 @@ void CHFighter::TargetFeed() {
   const int level = g_WeaponState[kTargetingLevel];
   const float hw = static_cast<float>(g_Settings.ScreenWidth / 2);
   const float hh = static_cast<float>(g_Settings.ScreenHeight / 2);
-  const bool locked = (level == 1 && cx >= hw - 100.0f && cx < hw + 100.0f && cy >= hh - 100.0f && cy < hh + 100.0f) ||
-                      level == 2;
+  const bool locked =
+      (level == 1 && cx >= hw - 100.0f && cx < hw + 100.0f && cy >= hh - 100.0f && cy < hh + 100.0f) || level == 2;
   if (locked) g_CommandManager->Post("game_interface", "target_info", std::to_string(Handle()), 0);
 }

@@ -28,8 +28,8 @@ constexpr float kFireCone = 0.15f;
 constexpr float kFireRange = 200.0f;
 constexpr float kWarpOutSquared = 160000.0f;
 constexpr float kHoldStop = 2.5f;
-constexpr int kDoneStat = 14;     // fighters done
-constexpr int kThrownStat = 7;    // contacts of thrown fighters
+constexpr int kDoneStat = 14;   // fighters done
+constexpr int kThrownStat = 7;  // contacts of thrown fighters
 constexpr int kLightningLevel = 11;
 
 float RandomFraction() { return static_cast<float>(HRand()) / 32767.0f; }
@@ -67,7 +67,9 @@ void StopEmitting(CHGameObject* smoke) {
 }  // namespace
 
 const CHTransform& ContactShape(const CHEnemy& enemy) {
-  const char* hull = enemy.Kind() == HENEMY_FIGHTER ? "fighter" : enemy.Kind() == HENEMY_DESTROYER ? "destroyer" : nullptr;
+  const char* hull = enemy.Kind() == HENEMY_FIGHTER     ? "fighter"
+                     : enemy.Kind() == HENEMY_DESTROYER ? "destroyer"
+                                                        : nullptr;
   if (hull)
     if (const CHSceneObject* part = enemy.GetPart(hull)) return part->m_Bounds;
   return enemy.GetBounds();
@@ -279,9 +281,8 @@ void CHFighter::ContactWith(CHEnemy* e) {
   if (e->Kind() != HENEMY_FIGHTER) return;
   auto* other = dynamic_cast<CHFighter*>(e);
   if (!other) return;
-  const float damage = (other->m_LightningMark || m_LightningMark)
-                           ? 0.2f * static_cast<float>(g_WeaponState[kLightningLevel])
-                           : 0.1f;
+  const float damage =
+      (other->m_LightningMark || m_LightningMark) ? 0.2f * static_cast<float>(g_WeaponState[kLightningLevel]) : 0.1f;
   if (!other->m_Contact) other->Destroy(other->m_Position, Unit(u + other->m_FlightDir), damage);
   if (!m_Contact) Destroy(m_Position, Unit(-u + m_FlightDir), damage);
 }

@@ -91,8 +91,8 @@ void CHFighter::HandleHit(const CHPlayerShot& shot, const D3DXVECTOR4& hitPoint)
     return;
   }
   m_KnockTimer = 2.5f;
-  m_KnockBack = (g_LightningDir * g_LightningHoldDistance - m_Position) *
-                static_cast<float>(g_WeaponState[kLightningLevel]);
+  m_KnockBack =
+      (g_LightningDir * g_LightningHoldDistance - m_Position) * static_cast<float>(g_WeaponState[kLightningLevel]);
 }
 
 void CHFighter::KillSequence() {
