@@ -9,6 +9,7 @@
 #include "tools/HArchivePacker.h"
 #include "tools/HCloudBuilder.h"
 #include "tools/HEffectTextures.h"
+#include "tools/HFighterData.h"
 #include "platform/HFileSystem.h"
 #include "tools/HInterfaceTextures.h"
 #include "tools/HIntroPictures.h"
@@ -138,6 +139,7 @@ const std::vector<HDataGenerator>& DataGenerators() {
       GenerateMenuPictures,
       GenerateIntroPictures,
       GenerateShipModels,
+      GenerateFighterData,
   };
   return generators;
 }

@@ -16,6 +16,12 @@ class CHAutoSprite : public CHSceneObject {
   // Moves both points; volume 0 becomes the axis-aligned box the placed
   // points span, the bounds follow it and the owner's bounds are recomputed.
   void SetPoints(const D3DXVECTOR3* start, const D3DXVECTOR3* end);
+  // The same for the game's shots, by value or by coordinates.
+  void SetEndPoints(const D3DXVECTOR3& start, const D3DXVECTOR3& end) { SetPoints(&start, &end); }
+  void SetEndPoints(float x1, float y1, float z1, float x2, float y2, float z2) {
+    const D3DXVECTOR3 start(x1, y1, z1), end(x2, y2, z2);
+    SetPoints(&start, &end);
+  }
 
   // The band as built by the last update, always.
   const Vertex48* GetVertices() const override;

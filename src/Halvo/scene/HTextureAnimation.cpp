@@ -65,8 +65,24 @@ CHTextureAnim::CHTextureAnim(const std::string& keyword, const std::vector<std::
   m_CurrentFrame = m_StartFrame;
 }
 
+void CHTextureAnim::Restart() {
+  m_Finished = 0;
+  m_Elapsed = 0.0f;
+  m_StartFrame = 0;
+  if (m_RandomStart && m_FrameCount > 0) m_StartFrame = HRand() % m_FrameCount;
+  m_CurrentFrame = m_StartFrame;
+}
+
 void CHTextureAnim::Update(float dt) {
+  if (m_Finished) return;
   m_Elapsed = m_Elapsed + dt;
+  if (m_PlayOnce && static_cast<double>(m_Elapsed) * static_cast<double>(m_FramesPerSecond) >=
+                        static_cast<double>(m_FrameCount - 1)) {
+    // The last frame stays shown.
+    m_Finished = 1;
+    m_CurrentFrame = (m_FrameCount - 1 + m_StartFrame) % m_FrameCount;
+    return;
+  }
   // The frame follows the elapsed time from the start frame. The product is bounded before
   // the conversion so that a very long run (or a huge rate) cannot overflow
   // the integer; the modulo keeps the frame inside the tables.

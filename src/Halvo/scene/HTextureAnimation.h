@@ -62,6 +62,9 @@ class CHTextureAnim : public CHTextureAnimation {
   void Update(float dt) override;
   void ApplyVertex28(const Vertex28* source, Vertex28* destination, int count) override;
   void ApplyVertex48(const Vertex48* source, Vertex48* destination, int count) override;
+  // Shows the sequence from its start again (a random frame with the
+  // random-start flag) and clears the finished flag.
+  void Restart();
 
   int32_t m_Columns;
   int32_t m_Rows;
@@ -75,6 +78,10 @@ class CHTextureAnim : public CHTextureAnimation {
   int32_t m_CurrentFrame = 0;
   int32_t m_FrameCount;
   int32_t m_StartFrame = 0;
+  // Play once: the sequence stops on its last frame and sets the finished
+  // flag instead of looping (muzzle flashes, blasts).
+  uint8_t m_PlayOnce = 0;
+  uint8_t m_Finished = 0;
 };
 
 // "movingtex": texture coordinates scroll by speed per second, wrapped into

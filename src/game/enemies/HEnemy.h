@@ -25,9 +25,11 @@ class CHEnemy : public CHGameObject {
   // The enemy's identity in command texts, never 0, unique for the process.
   int32_t Handle() const { return m_Handle; }
 
-  // Kills the enemy (the ship's contact, the lightning throw): offset and
-  // direction from the player's ship to the enemy, and a distance factor.
-  virtual void Destroy(const D3DXVECTOR3& offset, const D3DXVECTOR3& direction, float factor) {}
+  // One contact with another ship (the player's ship passes its spark point,
+  // the unit push direction and 0.1): the enemy shows a spark at `point`, is
+  // pushed along `direction` and loses `factor` of its maximum shield or
+  // life. Enemies that take no contacts ignore it.
+  virtual void Destroy(const D3DXVECTOR3& point, const D3DXVECTOR3& direction, float factor) {}
 
   // Destroyed (killed, possibly still exploding).
   uint8_t m_Destroyed = 0;

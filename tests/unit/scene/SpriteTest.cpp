@@ -214,4 +214,24 @@ TEST_F(SpriteTest, MovingTheBandPointsRefreshesItsBox) {
   EXPECT_EQ(band.m_Bounds.m_WorldMax.z, 3.0f + 3.0f);
 }
 
+TEST_F(SpriteTest, BandEndPointsSpanTheirWorldBoxWithItsMinimumSize) {
+  const D3DXVECTOR3 origin(0.0f, 0.0f, 0.0f);
+  CHAutoSprite band(&origin, &origin, 5.0f);
+  D3DXMATRIX placed;
+  D3DXMatrixTranslation(&placed, 1.0f, 2.0f, 3.0f);
+  band.SetParentMatrix(&placed);
+  // Equal points: a box of the least size on every axis; the width plays no part.
+  band.SetEndPoints(2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f);
+  EXPECT_EQ(band.m_Volumes[0].m_Centre, D3DXVECTOR4(3.0f, 4.0f, 5.0f, 1.0f));
+  for (float h : {band.m_Volumes[0].m_HalfExtents.x, band.m_Volumes[0].m_HalfExtents.y,
+                  band.m_Volumes[0].m_HalfExtents.z})
+    EXPECT_FLOAT_EQ(h, 0.001f);
+  // Along one axis: the two others keep the least size.
+  band.SetEndPoints(D3DXVECTOR3(0.0f, 0.0f, 0.0f), D3DXVECTOR3(0.0f, 8.0f, 0.0f));
+  EXPECT_FLOAT_EQ(band.m_Bounds.m_HalfExtents.y, 4.0f);
+  EXPECT_FLOAT_EQ(band.m_Bounds.m_HalfExtents.x, 0.001f);
+  EXPECT_FLOAT_EQ(band.m_Bounds.m_HalfExtents.z, 0.001f);
+  EXPECT_EQ(band.m_End, D3DXVECTOR3(0.0f, 8.0f, 0.0f));
+}
+
 }  // namespace

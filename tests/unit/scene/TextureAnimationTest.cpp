@@ -108,6 +108,38 @@ TEST(TextureAnimationTest, AnimRandomStartOffsetsTheSequence) {
   EXPECT_EQ(static_cast<CHTextureAnim*>(plain.get())->m_RandomStart, 0);
 }
 
+TEST(TextureAnimationTest, AnimPlayedOnceFinishesOnItsLastFrameAndRestarts) {
+  auto anim = Make("anim", {"4", "1", "10"});
+  auto* a = static_cast<CHTextureAnim*>(anim.get());
+  a->m_PlayOnce = 1;
+  a->Update(0.25f);
+  EXPECT_EQ(a->m_Finished, 0);
+  a->Update(0.0625f);  // 0.3125 s: past the start of the last of four frames
+  EXPECT_EQ(a->m_Finished, 1);
+  EXPECT_EQ(a->m_CurrentFrame, 3);
+  a->Update(1.0f);
+  EXPECT_EQ(a->m_CurrentFrame, 3) << "a finished sequence holds its last frame";
+  a->Restart();
+  EXPECT_EQ(a->m_Finished, 0);
+  EXPECT_EQ(a->m_CurrentFrame, 0);
+  EXPECT_EQ(a->m_Elapsed, 0.0f);
+
+  // With the random-start flag every restart draws its frame anew.
+  auto random = Make("anim", {"4", "2", "10", "1"});
+  auto* r = static_cast<CHTextureAnim*>(random.get());
+  HSetRandomSource([] { return 13; });
+  r->Restart();
+  EXPECT_EQ(r->m_CurrentFrame, 13 % 8);
+  HSetRandomSource([] { return 6; });
+  r->Restart();
+  EXPECT_EQ(r->m_CurrentFrame, 6);
+  HSetRandomSource(nullptr);
+  // A controller without frames restarts on frame 0 instead of dividing by zero.
+  r->m_FrameCount = 0;
+  r->Restart();
+  EXPECT_EQ(r->m_CurrentFrame, 0);
+}
+
 TEST(TextureAnimationTest, FadeCapsTheFrameTimeAndClamps) {
   auto fade = Make("fade", {"100"});
   auto* f = static_cast<CHTextureFade*>(fade.get());

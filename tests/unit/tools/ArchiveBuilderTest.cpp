@@ -40,7 +40,7 @@ class ArchiveBuilderTest : public ::testing::Test {
     CHArchive::Reset();
     WriteFile("src/Halvo.cfg", "Width 1024\n");
     WriteFile("src/Halvo/halvo.str", "key^text\n");
-    WriteFile("src/Halvo/Objects/Fighter1.adf", "fighter");
+    WriteFile("src/Halvo/Objects/Probe1.adf", "fighter");
     WriteFile("src/Halvo/Sounds/Laser.wav", "laser");
     WriteFile("src/Halvo/Music/Revolt_on_the_spaceship.mp3", "music");
     WriteFile("src/Halvo/textures/logo.jpg", "logo");
@@ -68,7 +68,7 @@ class ArchiveBuilderTest : public ::testing::Test {
 TEST_F(ArchiveBuilderTest, BuildsTheRunFolder) {
   m_Options.generators = {GenerateTwo};
   ASSERT_TRUE(Build()) << m_Error;
-  EXPECT_EQ(LoadFrom("run", "Halvo\\Objects\\Fighter1.adf"), "fighter");
+  EXPECT_EQ(LoadFrom("run", "Halvo\\Objects\\Probe1.adf"), "fighter");
   EXPECT_EQ(LoadFrom("run", "Halvo\\Halvo.str"), "key^text\n");
   EXPECT_EQ(LoadFrom("run", "Halvo\\Meshes\\gen.a3d"), "m");
   EXPECT_FALSE(fs::exists("run/Halvo/objects"));
@@ -99,16 +99,16 @@ TEST_F(ArchiveBuilderTest, RebuildKeepsThePlayersFilesAndIsDeterministic) {
   EXPECT_EQ(ReadFile("run/Halvo/records.dat"), "scores");
 
   // A changed source replaces the stale archive.
-  WriteFile("src/Halvo/Objects/Fighter1.adf", "fighter v2");
+  WriteFile("src/Halvo/Objects/Probe1.adf", "fighter v2");
   ASSERT_TRUE(Build()) << m_Error;
-  EXPECT_EQ(LoadFrom("run", "Halvo\\Objects\\Fighter1.adf"), "fighter v2");
+  EXPECT_EQ(LoadFrom("run", "Halvo\\Objects\\Probe1.adf"), "fighter v2");
 }
 
 TEST_F(ArchiveBuilderTest, ReportsErrors) {
-  WriteFile("src/Halvo/objects/FIGHTER1.ADF", "twin");  // the same path to the game
+  WriteFile("src/Halvo/objects/PROBE1.ADF", "twin");  // the same path to the game
   EXPECT_FALSE(Build());
   EXPECT_NE(m_Error.find("clashes"), std::string::npos) << m_Error;
-  fs::remove("src/Halvo/objects/FIGHTER1.ADF");
+  fs::remove("src/Halvo/objects/PROBE1.ADF");
 
   m_Options.dataFolder = "nowhere";
   EXPECT_FALSE(Build());

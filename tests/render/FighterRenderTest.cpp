@@ -1,0 +1,252 @@
+// The twelve fighter types drawn by the renderer from the shipped data: lit
+// hulls in their own colours, with engine flames glowing behind them. The
+// picture is written to the build folder (fighters.ppm) for a look by eye.
+// Skipped without a display.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Halvo/core/HCamera.h"
+#include "Halvo/core/HCommandManager.h"
+#include "Halvo/core/HSettings.h"
+#include "Halvo/files/HFile.h"
+#include "Halvo/render/HGraphics.h"
+#include "Halvo/scene/HSceneObject.h"
+#include "game/enemies/HEnemyBeamLasers.h"
+#include "game/enemies/HEnemyLasers.h"
+#include "game/enemies/HEnemyRegistry.h"
+#include "game/enemies/HEnemyRockets.h"
+#include "game/enemies/HFighter.h"
+#include "platform/gl/HGLDevice.h"
+#include "support/TestUtil.h"
+
+namespace {
+
+constexpr int kW = 640;
+constexpr int kH = 480;
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+};
+
+class FighterRenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
+    m_Window = SDL_CreateWindow("fighters", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(m_Window, nullptr) << SDL_GetError();
+    HGLOptions options;
+    options.window = m_Window;
+    options.pacing = false;
+    HInstallGLGraphics(options);
+    ResetSettings();
+    g_Settings.ScreenWidth = kW;
+    g_Settings.ScreenHeight = kH;
+    std::filesystem::create_directories("Halvo");
+    std::filesystem::copy_file(HALVO_BUILD_DIR "/run/Halvo/halvo.dat", "Halvo/halvo.dat");
+    CHArchive::Reset();
+    ASSERT_EQ(CHArchive::Init(), S_OK);
+    m_SavedGraphics = g_Graphics;
+    m_SavedCommands = g_CommandManager;
+    g_CommandManager = &m_Commands;
+  }
+  void TearDown() override {
+    m_Fighters.clear();
+    g_Enemies.clear();
+    g_CommandManager = m_SavedCommands;
+    g_Graphics = m_SavedGraphics;
+    m_Graphics.reset();
+    SetGraphicsBackend(nullptr);
+    CHArchive::Reset();
+    ResetSettings();
+    if (m_Window) SDL_DestroyWindow(m_Window);
+  }
+
+  std::vector<uint32_t> Frame() {
+    for (auto& f : m_Fighters) f->Update(0.0f);
+    EXPECT_EQ(m_Graphics->Render(), S_OK);
+    IDirect3DSurface9* back = nullptr;
+    EXPECT_EQ(m_Graphics->m_pDevice->GetRenderTarget(0, &back), S_OK);
+    std::vector<uint32_t> pixels;
+    UINT w = 0, h = 0;
+    EXPECT_EQ(m_Graphics->m_pDevice->GetRenderTargetPixels(back, &pixels, &w, &h), S_OK);
+    back->Release();
+    EXPECT_EQ(pixels.size(), static_cast<size_t>(kW) * kH);
+    return pixels;
+  }
+
+  // The mean colour of the lit pixels in a square around a world point, and
+  // how many of them there are.
+  Rgb Around(const std::vector<uint32_t>& pixels, const D3DXVECTOR3& world, int half, int* lit) const {
+    D3DXVECTOR3 screen;
+    m_Graphics->ProjectToScreen(&screen, &world);
+    Rgb sum;
+    *lit = 0;
+    for (int y = static_cast<int>(screen.y) - half; y <= static_cast<int>(screen.y) + half; ++y)
+      for (int x = static_cast<int>(screen.x) - half; x <= static_cast<int>(screen.x) + half; ++x) {
+        if (x < 0 || y < 0 || x >= kW || y >= kH) continue;
+        const uint32_t p = pixels[static_cast<size_t>(y) * kW + x];
+        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        if (r + g + b < 60) continue;
+        ++*lit;
+        sum.r += r;
+        sum.g += g;
+        sum.b += b;
+      }
+    if (*lit > 0) {
+      sum.r /= *lit;
+      sum.g /= *lit;
+      sum.b /= *lit;
+    }
+    return sum;
+  }
+
+  static void WritePpm(const std::string& path, const std::vector<uint32_t>& pixels) {
+    std::string out = "P6\n" + std::to_string(kW) + " " + std::to_string(kH) + "\n255\n";
+    for (uint32_t p : pixels) {
+      out += static_cast<char>((p >> 16) & 0xFF);
+      out += static_cast<char>((p >> 8) & 0xFF);
+      out += static_cast<char>(p & 0xFF);
+    }
+    testutil::WriteFile(path, out);
+  }
+
+  testutil::TempDir m_Dir;
+  SDL_Window* m_Window = nullptr;
+  std::unique_ptr<CHGraphics> m_Graphics = std::make_unique<CHGraphics>();
+  CHGraphics* m_SavedGraphics = nullptr;
+  CHCommandManager m_Commands;
+  CHCommandManager* m_SavedCommands = nullptr;
+  std::vector<std::unique_ptr<CHFighter>> m_Fighters;
+};
+
+TEST_F(FighterRenderTest, TwelveFightersShowLitHullsAndGlowingFlames) {
+  ASSERT_EQ(m_Graphics->Init(nullptr), S_OK);
+  g_Graphics = m_Graphics.get();
+  CHCamera camera("camera");
+  camera.m_Eye = D3DXVECTOR3(18.0f, -38.0f, 28.0f);
+  camera.m_LookAt = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+  camera.m_Fov = 0.9f;
+  camera.m_SceneNear = 1.0f;
+  camera.m_SceneFar = 300.0f;
+  camera.m_BackgroundNear = 1.0f;
+  camera.m_BackgroundFar = 1000.0f;
+  ASSERT_EQ(m_Graphics->SetCamera(&camera, false), S_OK);
+  const D3DXVECTOR3 sunDirection(0.6f, 0.5f, -0.6f);
+  const D3DXCOLOR sun(1.0f, 0.95f, 0.9f, 1.0f);
+  ASSERT_EQ(m_Graphics->SetSunLight(&sunDirection, &sun), S_OK);
+
+  // Four columns across y, three rows up z; every fighter turned a little
+  // toward the camera.
+  std::vector<D3DXVECTOR3> places;
+  for (int type = 0; type < 12; ++type) {
+    const D3DXVECTOR3 at(static_cast<float>(type / 4) * 6.0f - 6.0f, static_cast<float>(type % 4) * 11.0f - 16.5f,
+                         static_cast<float>(1 - type / 4) * 9.0f);
+    auto fighter = std::make_unique<CHFighter>(type);
+    ASSERT_EQ(fighter->Load(), S_OK) << type;
+    fighter->m_Armed = 0;
+    fighter->SetVisible(true);
+    fighter->m_Life = fighter->m_MaxLife;
+    fighter->SetPosition(at);
+    D3DXMATRIX turn;
+    D3DXMatrixRotationZ(&turn, 0.35f);
+    fighter->m_Rotation = turn;
+    fighter->SetPartsLocalMatrix(turn);
+    places.push_back(at);
+    m_Fighters.push_back(std::move(fighter));
+  }
+  std::vector<uint32_t> pixels = Frame();
+  WritePpm(HALVO_BUILD_DIR "/fighters.ppm", pixels);
+
+  std::vector<Rgb> hulls;
+  for (size_t i = 0; i < m_Fighters.size(); ++i) {
+    SCOPED_TRACE(i);
+    int lit = 0;
+    const Rgb hull = Around(pixels, places[i], 6, &lit);
+    EXPECT_GT(lit, 40) << "the hull is drawn and lit";
+    hulls.push_back(hull);
+    // Behind its engines the flames glow bright (one may hide behind the hull).
+    CHFighter& f = *m_Fighters[i];
+    int flames = 0;
+    for (const CHEngineMount& engine : f.m_Engines) {
+      // Half way along the flame, which starts 0.2 ahead of the engine point.
+      D3DXVECTOR3 nozzle = engine.position + D3DXVECTOR3(0.5f * 1.3f * 1.5f * engine.flameScale.x - 0.2f, 0.0f, 0.0f);
+      D3DXMATRIX m;
+      D3DXMatrixMultiply(&m, &f.m_Rotation, &f.GetWorldMatrix());
+      D3DXVec3TransformCoord(&nozzle, &nozzle, &m);
+      int glowing = 0;
+      const Rgb flame = Around(pixels, nozzle, 2, &glowing);
+      if (glowing > 0 && std::max({flame.r, flame.g, flame.b}) > 110) ++flames;
+    }
+    EXPECT_GT(flames, 0);
+  }
+  // Neighbours in the line-up differ in colour at a glance.
+  for (size_t i = 1; i < hulls.size(); ++i) {
+    const int difference = std::abs(hulls[i].r - hulls[i - 1].r) + std::abs(hulls[i].g - hulls[i - 1].g) +
+                           std::abs(hulls[i].b - hulls[i - 1].b);
+    EXPECT_GT(difference, 30) << "types " << i << " and " << i + 1;
+  }
+}
+
+TEST_F(FighterRenderTest, BoltsBeamsRocketsAndBlastsAreBrightAndColoured) {
+  ASSERT_EQ(m_Graphics->Init(nullptr), S_OK);
+  g_Graphics = m_Graphics.get();
+  CHCamera camera("camera");
+  camera.m_Eye = D3DXVECTOR3(-40.0f, 0.0f, 4.0f);
+  camera.m_LookAt = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+  camera.m_Fov = 1.0f;
+  camera.m_SceneNear = 1.0f;
+  camera.m_SceneFar = 300.0f;
+  camera.m_BackgroundNear = 1.0f;
+  camera.m_BackgroundFar = 1000.0f;
+  ASSERT_EQ(m_Graphics->SetCamera(&camera, false), S_OK);
+
+  // A red bolt crossing high, a violet beam through the middle, an orange
+  // rocket low, and a blast to the right.
+  CHEnemyLasers laser(0);
+  CHEnemyBeamLasers beam(0);
+  CHEnemyRockets rocket(0);
+  CHEnemyRockets blast(1);
+  for (CHEnemyBattery* b : std::initializer_list<CHEnemyBattery*>{&laser, &beam, &rocket, &blast})
+    ASSERT_EQ(b->Load(), S_OK);
+  laser.Fire(D3DXVECTOR3(0.0f, -16.0f, 9.0f), D3DXVECTOR3(0.0f, 30.0f, 9.0f));
+  beam.Fire(D3DXVECTOR3(0.0f, -20.0f, 0.0f), D3DXVECTOR3(0.0f, 20.0f, 0.0f));
+  rocket.Fire(D3DXVECTOR3(0.0f, -22.0f, -9.0f), D3DXVECTOR3(0.0f, 30.0f, -9.0f));
+  blast.Fire(D3DXVECTOR3(0.0f, 10.0f, -4.0f), D3DXVECTOR3(0.0f, 30.0f, -4.0f));
+  std::vector<uint32_t> pixels;
+  for (int frame = 0; frame < 8; ++frame) {
+    if (frame == 2) m_Commands.Post("cease_fire2", std::to_string(blast.Id()), "0,16,-5", 0);
+    for (CHEnemyBattery* b : std::initializer_list<CHEnemyBattery*>{&laser, &beam, &rocket, &blast}) {
+      ASSERT_EQ(b->Update(1.0f / 30.0f), S_OK);
+      if (b->m_InFlight) b->FollowMuzzle(b->m_Start);
+    }
+    pixels = Frame();
+    m_Commands.Update();
+  }
+  WritePpm(HALVO_BUILD_DIR "/enemy_shots.ppm", pixels);
+
+  const struct {
+    const char* name;
+    D3DXVECTOR3 at;
+    int channel;  // 0 red, 1 green: the one that must be strong
+  } shots[] = {
+      {"bolt", laser.m_Pos + laser.m_Dir * 5.0f, 0},
+      {"beam", D3DXVECTOR3(0.0f, 0.0f, 0.0f), 1},
+      {"rocket", rocket.m_Pos, 0},
+      {"blast", D3DXVECTOR3(0.0f, 16.0f, -5.0f), 0},
+  };
+  for (const auto& shot : shots) {
+    SCOPED_TRACE(shot.name);
+    int lit = 0;
+    const Rgb c = Around(pixels, shot.at, 3, &lit);
+    EXPECT_GT(lit, 4);
+    EXPECT_GT(shot.channel == 0 ? c.r : c.g, 150);
+  }
+}
+
+}  // namespace
