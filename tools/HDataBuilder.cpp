@@ -14,6 +14,7 @@
 #include "tools/HLoadingPicture.h"
 #include "tools/HMeshBuilder.h"
 #include "tools/HMusicGenerator.h"
+#include "tools/HSkyData.h"
 #include "tools/HSoundGenerator.h"
 
 namespace fs = std::filesystem;
@@ -125,7 +126,7 @@ bool CHDataBuild::Add(const std::string& path, std::vector<uint8_t> bytes, const
 const std::vector<HDataGenerator>& DataGenerators() {
   static const std::vector<HDataGenerator> generators = {GenerateLoadingPicture, GenerateSounds, GenerateMusic,
                                                           GenerateMeshes, GenerateEffectTextures, GenerateClouds,
-                                                          GenerateInterfaceTextures};
+                                                          GenerateInterfaceTextures, GenerateSkyData};
   return generators;
 }
 
