@@ -348,8 +348,20 @@ void CHSkyBox::SetPosition(const D3DXVECTOR3* position) {
     m_SkyModel->SetWorldMatrix(world);
   }
   Place(m_Sun.m_Object, m_Sun.m_Orientation, m_Sun.m_Position, origin);
-  for (auto* list : {&m_Scenery, &m_Drifters, &m_Clouds})
-    for (const CHSkyLayer& layer : *list) Place(layer.m_Object, layer.m_Orientation, layer.m_Position, origin);
+  for (const CHSkyLayer& layer : m_Scenery) Place(layer.m_Object, layer.m_Orientation, layer.m_Position, origin);
+  // A drifter keeps the tumble it has reached, so that it tumbles whether
+  // the sky is placed before or after the drift of the frame.
+  for (const CHSkyLayer& layer : m_Drifters) {
+    D3DXMATRIX turned = layer.m_Orientation;
+    if (m_Tumbling != 0) {
+      D3DXMATRIX tumble;
+      D3DXMatrixRotationYawPitchRoll(&tumble, layer.m_TumbleAngles.x, layer.m_TumbleAngles.y,
+                                     layer.m_TumbleAngles.z);
+      D3DXMatrixMultiply(&turned, &layer.m_Orientation, &tumble);
+    }
+    Place(layer.m_Object, turned, layer.m_Position, origin);
+  }
+  for (const CHSkyLayer& layer : m_Clouds) Place(layer.m_Object, layer.m_Orientation, layer.m_Position, origin);
 }
 
 void CHSkyBox::DriftLayers(const D3DXVECTOR3* drifterMove, const D3DXVECTOR3* cloudMove, float dt, bool smallBox) {
