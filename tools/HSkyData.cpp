@@ -235,7 +235,7 @@ std::vector<uint8_t> NebulaTexture(uint32_t seed, Colour outer, Colour inner, Co
     const float edge = 0.72f + 0.3f * Fbm3(px * 2.0f, py * 2.0f, 9.0f, 3, seed + 11u);
     const float falloff = SmoothStep(edge, edge * 0.35f, r);
     const float gas = Fbm3(px * 2.6f + wx * 1.6f, py * 2.6f + wy * 1.6f, 1.7f, 6, seed);
-    const float density = Clamp01((gas - 0.3f) * 2.2f) * falloff;
+    const float density = Clamp01((gas - 0.24f) * 1.9f) * falloff;
     const float filaments = std::pow(1.0f - std::fabs(Fbm3(px * 4.0f + wx, py * 4.0f + wy, 3.0f, 5, seed + 17u) -
                                                           0.5f) * 2.0f,
                                      6.0f) * falloff;
@@ -388,8 +388,8 @@ std::vector<uint8_t> PlanetTexture(const std::string& kind) {
     } else {
       stops = {{0.45f, 0.3f, 0.18f}, {0.8f, 0.65f, 0.45f}, {0.95f, 0.88f, 0.72f}, {0.6f, 0.38f, 0.2f}, {0.85f, 0.55f, 0.3f}};
     }
-    const float turbulence = Fbm3(dx * 3.0f, dy * 3.0f, dz * 1.0f, 5, seed);
-    const float band = 0.5f + 0.5f * std::sin(lat * 11.0f + turbulence * 4.0f + std::sin(lat * 3.0f) * 2.0f);
+    const float turbulence = Fbm3(dx * 4.0f, dy * 4.0f, dz * 2.0f, 5, seed);
+    const float band = 0.5f + 0.5f * std::sin(lat * 14.0f + turbulence * 1.8f + std::sin(lat * 5.0f) * 1.5f);
     Colour c = Ramp(stops, band * 0.7f + Fbm3(dx * 1.5f, dy * 1.5f, dz * 8.0f, 4, seed + 1u) * 0.3f);
     // A storm south of the equator.
     const float sx = dx - 0.75f, sy = dy - 0.55f, sz = (dz + 0.35f) * 1.8f;
@@ -710,6 +710,8 @@ D3DXVECTOR3 Around(float azimuth, float elevation, float distance) {
 struct SkyPlanet {
   const char* kind;        // planet_<kind>.adf
   const char* atmosphere;  // atmo_<colour>.adf, or null
+  // Degrees round from the point opposite the sun: planets show their lit
+  // side when the sun is behind the viewer.
   float azimuth, elevation, distance, radius;
   float spin, zRotation, yRotation;
 };
@@ -741,12 +743,12 @@ const std::vector<SkyLevel>& Levels() {
        {255, 244, 225}, {40, 48, 72}, 120, 8, 10, 3, 1,
        {{"blue", -40, 22, 1000, 420, 0.6f}, {"ice", 110, 30, 1000, 380, 2.0f}},
        {{"terra", "blue", -15, -22, 720, 300, 0.0f, 0.3f, 0.0f}, {"moon", nullptr, 55, 14, 760, 45, 0, 0, 0}},
-       4, {"asteroid1", "asteroid2"}, 6},
+       3, {"asteroid1", "asteroid2"}, 6},
       {"High orbit: the blue world beside a pale moon", "blue", "white", -35, 24, 100,
        {250, 246, 235}, {36, 44, 70}, 140, 9, 12, 3, 1,
        {{"ice", 20, 28, 1000, 460, 1.2f}, {"violet", -110, 18, 1000, 360, 0.3f}},
        {{"moon", nullptr, -70, 10, 700, 70, 0, 0.5f, 0}, {"terra", "blue", 40, -12, 760, 240, 0.0f, 1.4f, 0.2f}},
-       3, {"asteroid2", "asteroid3"}, 8},
+       0, {"asteroid2", "asteroid3"}, 8},
       {"Rust belt: a red dwarf over a rust desert world", "red", "orange", 10, 15, 120,
        {255, 170, 110}, {60, 34, 28}, 220, 11, 16, 0, 1,
        {{"red", -30, 20, 1000, 500, 2.4f}, {"gold", 80, 35, 1000, 340, 0.9f}},
@@ -761,12 +763,12 @@ const std::vector<SkyLevel>& Levels() {
        {240, 255, 235}, {30, 56, 50}, 150, 9, 12, 4, 1,
        {{"green", 40, 25, 1000, 480, 1.1f}, {"blue", -120, 15, 1000, 380, 2.6f}},
        {{"gas_teal", "teal", 15, -10, 800, 330, 0.2f, 0.4f, 0.1f}},
-       4, {"asteroid2"}, 6},
+       3, {"asteroid2"}, 6},
       {"Verdant giant, moon orbit: under a green star", "green", "green", 45, 12, 110,
        {200, 255, 215}, {28, 52, 48}, 160, 10, 14, 4, 1,
        {{"green", -20, 30, 1000, 520, 0.4f}, {"ice", 120, 20, 1000, 360, 1.6f}},
        {{"gas_teal", "teal", -50, 5, 820, 260, 0.1f, 1.0f, 0.2f}, {"ice", "white", 20, -15, 700, 60, 0, 0, 0}},
-       3, {"asteroid1", "asteroid3"}, 8},
+       0, {"asteroid1", "asteroid3"}, 8},
       {"Violet reach: a blue-white star over a violet giant", "violet", "blue", 20, 30, 120,
        {180, 205, 255}, {46, 32, 64}, 180, 10, 15, 0, 1,
        {{"violet", -30, 18, 1000, 520, 2.2f}, {"violet", 70, 10, 1000, 420, 0.7f}},
@@ -781,7 +783,7 @@ const std::vector<SkyLevel>& Levels() {
        {170, 200, 255}, {40, 50, 70}, 140, 9, 10, 3, 1,
        {{"ice", 25, 25, 1000, 500, 0.5f}, {"blue", -90, 30, 1000, 380, 1.9f}},
        {{"ice", "white", 20, -18, 700, 260, 0, 0.9f, 0.1f}},
-       4, {"asteroid2", "asteroid1"}, 7},
+       3, {"asteroid2", "asteroid1"}, 7},
       {"Outer ice: darkness, a blue star and a lonely moon", "dark", "blue", 35, 18, 90,
        {160, 190, 255}, {26, 30, 44}, 200, 11, 14, 0, 1,
        {{"ice", -30, 15, 1000, 420, 2.1f}},
@@ -791,7 +793,7 @@ const std::vector<SkyLevel>& Levels() {
        {255, 200, 140}, {58, 46, 30}, 150, 9, 12, 4, 1,
        {{"gold", 30, 25, 1000, 520, 0.8f}, {"red", -110, 20, 1000, 400, 2.2f}},
        {{"gas", "orange", 25, -8, 800, 320, 0.2f, 0.3f, 0.2f}},
-       4, {"asteroid2"}, 6},
+       3, {"asteroid2"}, 6},
       {"Amber gate, desert moon: a white sun in golden haze", "gold", "white", 40, 20, 100,
        {255, 240, 215}, {56, 44, 30}, 180, 10, 14, 0, 1,
        {{"gold", -20, 20, 1000, 500, 2.5f}, {"red", 80, 30, 1000, 380, 0.4f}},
@@ -811,12 +813,12 @@ const std::vector<SkyLevel>& Levels() {
        {205, 255, 190}, {36, 58, 34}, 170, 10, 13, 4, 1,
        {{"green", -35, 26, 1000, 500, 1.9f}, {"gold", 70, 20, 1000, 380, 0.6f}},
        {{"lava", "orange", 45, 8, 720, 70, 0, 0, 0}, {"gas_teal", "teal", -30, -12, 800, 280, 0.3f, 0.2f, 0.1f}},
-       4, {"asteroid1"}, 6},
+       0, {"asteroid1"}, 6},
       {"Toxic shallows: green haze and ice", "green", "green", -45, 18, 110,
        {200, 255, 200}, {34, 56, 40}, 180, 10, 14, 4, 1,
        {{"green", 10, 20, 1000, 540, 0.9f}, {"blue", 100, 25, 1000, 400, 2.0f}},
        {{"ice", "teal", 25, -16, 720, 190, 0, 1.1f, 0}, {"moon", nullptr, -10, 34, 800, 40, 0, 0, 0}},
-       3, {"asteroid2", "asteroid3"}, 8},
+       0, {"asteroid2", "asteroid3"}, 8},
       {"The void: little light, drifting wrecks", "dark", "white", 30, 12, 70,
        {235, 230, 220}, {22, 22, 28}, 220, 12, 16, 0, 1,
        {{"ice", -40, 20, 1000, 360, 1.4f}},
@@ -836,7 +838,7 @@ const std::vector<SkyLevel>& Levels() {
        {255, 248, 235}, {50, 46, 64}, 200, 12, 16, 4, 1,
        {{"blue", -45, 22, 1000, 520, 1.0f}, {"violet", 45, 26, 1000, 500, 2.1f}, {"gold", 120, 15, 1000, 420, 0.5f}},
        {{"terra", "blue", -25, -20, 760, 260, 0, 0.8f, 0.1f}, {"gas", "orange", 70, 6, 820, 200, 0.2f, 0.3f, 0}},
-       4, {"asteroid1", "asteroid2", "asteroid3"}, 10},
+       3, {"asteroid1", "asteroid2", "asteroid3"}, 10},
   };
   return levels;
 }
@@ -876,16 +878,17 @@ std::string MakeSkyFile(int level) {
     t += "position " + v3(Around(n.azimuth, n.elevation, n.distance)) + "\n";
     t += "size " + Number(n.size) + "\nspin " + Number(n.spin) + "\n";
   }
+  auto planetAt = [&](const SkyPlanet& p) { return Around(s.sunAzimuth + 180.0f + p.azimuth, p.elevation, p.distance); };
   for (const SkyPlanet& p : s.planets) {
     if (!p.atmosphere) continue;
     t += std::string("backdrop atmo_") + p.atmosphere + ".adf\n";
-    t += "position " + v3(Around(p.azimuth, p.elevation, p.distance)) + "\n";
+    t += "position " + v3(planetAt(p)) + "\n";
     t += "size " + Number(p.radius * 1.25f) + "\nspin 0\n";
   }
   t += "scenery " + std::to_string(s.planets.size()) + "\n";
   for (const SkyPlanet& p : s.planets) {
     t += std::string("object planet_") + p.kind + ".adf\n";
-    t += "position " + v3(Around(p.azimuth, p.elevation, p.distance)) + "\n";
+    t += "position " + v3(planetAt(p)) + "\n";
     t += "size " + Number(p.radius) + "\nspin " + Number(p.spin) + "\n";
     t += "z_rotation " + Number(p.zRotation) + "\ny_rotation " + Number(p.yRotation) + "\n";
   }
@@ -898,7 +901,7 @@ std::string MakeSkyFile(int level) {
     const float z = i == s.clouds - 1 ? lcg.Range(80.0f, 160.0f) : -lcg.Range(70.0f, 190.0f);
     t += "cloud sky_cloud" + std::to_string(1 + (level + i) % 3) + ".txt\n";
     t += "position " + v3(D3DXVECTOR3(std::cos(angle) * out, std::sin(angle) * out, z)) + "\n";
-    t += "size " + Number(lcg.Range(1.2f, 1.8f)) + "\nspin " + Number(lcg.Range(0.0f, kTwoPi)) + "\n";
+    t += "size " + Number(lcg.Range(0.7f, 1.0f)) + "\nspin " + Number(lcg.Range(0.0f, kTwoPi)) + "\n";
     t += "z_rotation 0\ny_rotation 0\n";
   }
   t += "drifters " + std::to_string(s.drifterCount) + "\n";
@@ -940,7 +943,7 @@ bool GenerateSkyData(CHDataBuild& build, std::string* error) {
     if (!build.Add("objects/" + d.name, std::vector<uint8_t>(text.begin(), text.end()), origin, error)) return false;
   }
   for (int i = 1; i <= 3; ++i) {
-    const std::string text = CloudText(5000u + static_cast<uint32_t>(i) * 31u, 4 + i, 50 + 10 * i, error);
+    const std::string text = CloudText(5000u + static_cast<uint32_t>(i) * 31u, 6 + i, 90 + 15 * i, error);
     if (text.empty()) return false;
     if (!build.Add("Clouds/sky_cloud" + std::to_string(i) + ".txt", std::vector<uint8_t>(text.begin(), text.end()),
                    origin, error))

@@ -105,6 +105,8 @@ class SkyRenderTest : public ::testing::Test {
     m_Ship.reset(ship);
     m_Ship->SetScale(1.2f);
     m_Ship->AddAngles(0.0f, 2.2f, 0.0f);
+    m_Ship->SetPosition(m_ShipAt);
+    m_Ship->UpdateMatrix();
 
     m_Stars = std::make_unique<CHStarField>("stone.adf", false, 0.1f, 0.3f);
     m_Stars->m_BoxMin = D3DXVECTOR3(-100.0f, -100.0f, -100.0f);
