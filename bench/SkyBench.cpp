@@ -19,16 +19,23 @@
 
 namespace {
 
-// A working folder holding the generated sky data as loose files.
+// The generated sky data, made once for the process.
+const CHDataBuild* SkyData() {
+  static CHDataBuild build;
+  static const bool ready = [] {
+    std::string error;
+    return GenerateSkyData(build, &error);
+  }();
+  return ready ? &build : nullptr;
+}
+
+// A working folder holding the sky data as loose files while it lives.
 struct SkyFolder {
-  SkyFolder() {
+  explicit SkyFolder(const CHDataBuild& build) {
     m_Previous = std::filesystem::current_path();
     m_Path = std::filesystem::temp_directory_path() / "halvo-sky-bench";
     std::filesystem::create_directories(m_Path);
     std::filesystem::current_path(m_Path);
-    CHDataBuild build;
-    std::string error;
-    m_Ready = GenerateSkyData(build, &error);
     for (const auto& [key, entry] : build.Entries()) {
       const std::filesystem::path file = m_Path / "Halvo" / key;
       std::filesystem::create_directories(file.parent_path());
@@ -42,15 +49,15 @@ struct SkyFolder {
     std::filesystem::remove_all(m_Path, ec);
   }
   std::filesystem::path m_Path, m_Previous;
-  bool m_Ready = false;
 };
 
 void BM_SkyFrame(benchmark::State& state) {
-  static SkyFolder folder;
-  if (!folder.m_Ready) {
+  const CHDataBuild* data = SkyData();
+  if (!data) {
     state.SkipWithError("sky data could not be made");
     return;
   }
+  SkyFolder folder(*data);
   InstallNullGraphicsBackend();
   ResetSettings();
   g_Settings.Lens = true;
