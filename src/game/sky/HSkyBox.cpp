@@ -113,14 +113,22 @@ CHSkyBox::CHSkyBox(int skyNumber) : CHObject("skybox"), m_SkyNumber(skyNumber) {
   D3DXMatrixScaling(&m_SkyBaseMatrix, 6.0f, 6.0f, 6.0f);
 }
 
-CHSkyBox::~CHSkyBox() {
-  for (auto* list : {&m_Backdrops, &m_Scenery, &m_Clouds, &m_Drifters})
+CHSkyBox::~CHSkyBox() { Clear(); }
+
+void CHSkyBox::Clear() {
+  for (auto* list : {&m_Backdrops, &m_Scenery, &m_Clouds, &m_Drifters}) {
     for (CHSkyLayer& layer : *list) delete layer.m_Object;
+    list->clear();
+  }
   delete m_Sun.m_Object;
+  m_Sun = CHSkyLayer();
   delete m_SkyModel;
+  m_SkyModel = nullptr;
 }
 
 HRESULT CHSkyBox::Init() {
+  // A second load starts from an empty sky.
+  Clear();
   char fileName[64];
   std::snprintf(fileName, sizeof fileName, "skybox%d.txt", m_SkyNumber + 1);
   ReadSkyFile(fileName);

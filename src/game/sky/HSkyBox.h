@@ -110,6 +110,8 @@ class CHSkyBox : public CHObject {
   int32_t m_Tumbling = 0;       // drifters tumble when not 0 (the rotation flag)
 
  private:
+  // Deletes every object and empties the lists.
+  void Clear();
   // The lines of the sky file, as far as the file holds them.
   void ReadSkyLines(const std::string& fileName);
   // The lens flare's report of the sun for this frame.

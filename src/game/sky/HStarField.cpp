@@ -54,6 +54,9 @@ HRESULT CHStarField::Init() {
     HLog("star field definition %s could not be loaded\n", m_DefinitionName.c_str());
     return FAILED(hr) ? hr : E_FAIL;
   }
+  // A second load replaces the pieces of the first.
+  for (CHStarPiece& piece : m_Pieces) delete piece.m_Object;
+  m_Pieces.clear();
   delete m_Definition;
   m_Definition = definition;
   const CHSceneObject* part = m_Definition->GetPart("stone");

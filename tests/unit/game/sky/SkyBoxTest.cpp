@@ -139,6 +139,10 @@ TEST_F(SkyBoxTest, SkyFileFillsTheSkyAndTheScaleMultipliesPositionsAndSizes) {
   ExpectNear(sky.m_Sun.m_Object->GetPosition(), D3DXVECTOR3(5, 195, 1), "sun follows the sky");
   ExpectNear(sky.m_Drifters[0].m_Object->GetPosition(), D3DXVECTOR3(7, -1, 7), "drifter follows the sky");
   EXPECT_EQ(sky.Update(0.016f), S_OK);
+  // Loading again replaces the sky rather than adding to it.
+  ASSERT_EQ(sky.Init(), S_OK);
+  EXPECT_EQ(sky.m_Drifters.size(), 2u);
+  EXPECT_EQ(sky.m_Backdrops.size(), 1u);
 }
 
 TEST_F(SkyBoxTest, SunLightValuesAndColoursHeldToTheirRange) {

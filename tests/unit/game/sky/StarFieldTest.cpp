@@ -81,6 +81,8 @@ TEST_F(StarFieldTest, LoadMakesPiecesOnTheGridWithTheirDraws) {
   EXPECT_EQ(m_Draws, 3 * 6);
   D3DXVec3TransformNormal(&scaled, &axis, &same.Pieces()[2].m_Orientation);
   EXPECT_NEAR(D3DXVec3Length(&scaled), 0.2f, 1e-5f);
+  ASSERT_EQ(same.Init(), S_OK);
+  EXPECT_EQ(same.Pieces().size(), 3u) << "a second load replaces the pieces";
 }
 
 TEST_F(StarFieldTest, DriftAndCounterViewMotion) {
