@@ -18,6 +18,7 @@
 #include "tools/HMeshBuilder.h"
 #include "tools/HMusicGenerator.h"
 #include "tools/HShipModels.h"
+#include "tools/HSkyData.h"
 #include "tools/HSoundGenerator.h"
 
 namespace fs = std::filesystem;
@@ -140,6 +141,7 @@ const std::vector<HDataGenerator>& DataGenerators() {
       GenerateIntroPictures,
       GenerateShipModels,
       GenerateFighterData,
+      GenerateSkyData,
   };
   return generators;
 }
