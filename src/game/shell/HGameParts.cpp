@@ -13,9 +13,52 @@
 #include "game/shell/HSplash.h"
 #include "game/shell/HSure.h"
 #include "game/shell/HGameState.h"
+#include "game/ship/HShipLinks.h"
 #include "game/ship/HSpaceCamera.h"
+#include "game/sky/HSkyBox.h"
+#include "game/sky/HStarField.h"
 
 namespace {
+
+// The ship's view of the level's sky box.
+class CHSkyLink : public CHShipSky {
+ public:
+  explicit CHSkyLink(int levelIndex) : m_Sky(levelIndex) {}
+  HRESULT Init() override { return m_Sky.Init(); }
+  HRESULT Update(float dt) override { return m_Sky.Update(dt); }
+  void DriftLayers(const D3DXVECTOR3* d1, const D3DXVECTOR3* d2, float dt, bool nearBox) override {
+    m_Sky.DriftLayers(d1, d2, dt, nearBox);
+  }
+  void SetPosition(const D3DXVECTOR3& position) override { m_Sky.SetPosition(&position); }
+  void UpdateSunLight() override { m_Sky.UpdateSunLight(); }
+  int32_t StarCount() const override { return m_Sky.m_DebrisCount; }
+  float StarSpeed() const override { return m_Sky.m_DebrisSpeed; }
+  float FirstScrollSpeed() const override { return m_Sky.m_DrifterSpeed; }
+  float SecondScrollSpeed() const override { return m_Sky.m_CloudSpeed; }
+
+ private:
+  CHSkyBox m_Sky;
+};
+
+// The ship's view of the field of rocks streaming past.
+class CHStarsLink : public CHShipStars {
+ public:
+  CHStarsLink(const std::string& definition, bool flag, float minScale, float maxScale)
+      : m_Field(definition, flag, minScale, maxScale) {}
+  HRESULT Init() override { return m_Field.Init(); }
+  HRESULT Update(float dt) override { return m_Field.Update(dt); }
+  void SetBox(const D3DXVECTOR3& minimum, const D3DXVECTOR3& maximum) override {
+    m_Field.m_BoxMin = minimum;
+    m_Field.m_BoxMax = maximum;
+  }
+  void SetEdgeFade(float distance) override { m_Field.m_EdgeFade = distance; }
+  void SetParticleCount(int32_t count) override { m_Field.m_Count = count; }
+  void SetSpeed(float factor) override { m_Field.SetSpeed(factor); }
+  void SetDrift(bool on, const D3DXVECTOR3& direction) override { m_Field.SetDrift(on, &direction); }
+
+ private:
+  CHStarField m_Field;
+};
 
 template <class Screen>
 void RegisterScreen(const char* name) {
@@ -27,6 +70,10 @@ void RegisterScreen(const char* name) {
 void RegisterGameParts() {
   // The player's ship for the level being built; its Init runs Load.
   g_LevelFactories.spaceCamera = [] { return static_cast<CHObject*>(new CHSpaceCamera(g_LevelIndex)); };
+  g_ShipSkyFactory = [](int levelIndex) { return static_cast<CHShipSky*>(new CHSkyLink(levelIndex)); };
+  g_ShipStarsFactory = [](const std::string& definition, bool flag, float minScale, float maxScale) {
+    return static_cast<CHShipStars*>(new CHStarsLink(definition, flag, minScale, maxScale));
+  };
 
   // The shell's own screens.
   RegisterScreen<CHFade>("fade");
