@@ -4,10 +4,7 @@
 // pass drawn.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "Halvo/interface/HButton.h"
 #include "Halvo/core/HCommandManager.h"
@@ -17,53 +14,29 @@
 #include "Halvo/interface/HTextBox.h"
 #include "Halvo/interface/HWindow.h"
 #include "platform/null/HNullDevice.h"
+#include "support/NullGraphicsSession.h"
 
 namespace {
 
 constexpr int kElements = 300;
 
-// A private folder with the interface effect, removed afterwards.
-struct InterfaceFolder {
-  InterfaceFolder() {
-    m_Previous = std::filesystem::current_path();
-    m_Path = std::filesystem::temp_directory_path() / ("halvo-interface-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(m_Path / "Halvo" / "effects");
-    std::filesystem::current_path(m_Path);
-    std::ofstream(m_Path / "Halvo" / "effects" / "interface.fx") << "texture tex0\ntechnique t\n pass p\n end\nend\n";
-    // Small textures for the runs (uncompressed 24-bit TGA, 4 × 4, grey).
-    std::filesystem::create_directories(m_Path / "Halvo" / "textures");
-    std::string tga(18, '\0');
-    tga[2] = 2;
-    tga[12] = 4;
-    tga[14] = 4;
-    tga[16] = 24;
-    tga[17] = 0x20;
-    tga += std::string(4 * 4 * 3, '\x80');
-    for (int i = 0; i < kElements / 25; ++i)
-      std::ofstream(m_Path / "Halvo" / "textures" / ("hud" + std::to_string(i) + ".tga"), std::ios::binary) << tga;
-  }
-  ~InterfaceFolder() {
-    std::error_code ec;
-    std::filesystem::current_path(m_Previous, ec);
-    std::filesystem::remove_all(m_Path, ec);
-  }
-  std::filesystem::path m_Path, m_Previous;
-};
-
 void BM_InterfaceScreen300(benchmark::State& state) {
-  InterfaceFolder folder;
-  InstallNullGraphicsBackend();
-  ResetSettings();
-  CHGraphics graphics;
-  if (FAILED(graphics.Init(nullptr))) {
+  testsupport::NullGraphicsSession session({"interface.fx"});
+  if (!session.Ready()) {
     state.SkipWithError("no null device");
     return;
   }
-  CHGraphics* savedGraphics = g_Graphics;
-  CHCommandManager commands;
-  CHCommandManager* savedCommands = g_CommandManager;
-  g_Graphics = &graphics;
-  g_CommandManager = &commands;
+  // Small textures for the runs (uncompressed 24-bit TGA, 4 x 4, grey).
+  std::string tga(18, '\0');
+  tga[2] = 2;
+  tga[12] = 4;
+  tga[14] = 4;
+  tga[16] = 24;
+  tga[17] = 0x20;
+  tga += std::string(4 * 4 * 3, '\x80');
+  for (int i = 0; i < kElements / 25; ++i) testutil::WriteFile("Halvo/textures/hud" + std::to_string(i) + ".tga", tga);
+  CHGraphics& graphics = session.Graphics();
+  CHCommandManager& commands = session.Commands();
 
   CHScreen screen;
   for (int i = 0; i < kElements; ++i) {
@@ -84,26 +57,22 @@ void BM_InterfaceScreen300(benchmark::State& state) {
   }
   screen.SetVisible(true);
 
-  IDirect3DDevice9* device = graphics.m_pDevice;
+  CHNullDevice* null = session.Device();
   for (auto _ : state) {
     commands.Post("mouse", "move", "500,300", 0);
     screen.Update(0.016f);
-    device->BeginScene();
+    null->BeginScene();
     graphics.BuildInterfaceBatches();
     graphics.DrawInterface();
-    device->EndScene();
+    null->EndScene();
     benchmark::DoNotOptimize(graphics.m_InterfaceBatches.size());
     graphics.ClearInterfaceEntries();
     commands.Update();
     // The null device records every call; keep its log from growing.
-    auto* null = static_cast<CHNullDevice*>(device);
     null->m_Calls.clear();
     null->m_Draws.clear();
   }
   state.SetItemsProcessed(state.iterations() * kElements);
-
-  g_Graphics = savedGraphics;
-  g_CommandManager = savedCommands;
 }
 BENCHMARK(BM_InterfaceScreen300)->Unit(benchmark::kMicrosecond);
 

@@ -17,29 +17,12 @@
 #include "Halvo/render/HPostEffects.h"
 #include "Halvo/core/HSettings.h"
 #include "platform/gl/HGLDevice.h"
+#include "support/GLGraphicsSession.h"
 
 namespace {
 
 constexpr int kW = 1024;
 constexpr int kH = 768;
-
-// A working folder with the effects the passes need.
-struct EffectFolder {
-  std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::path folder = std::filesystem::temp_directory_path() / "halvo-postbench";
-  EffectFolder() {
-    std::filesystem::create_directories(folder / "Halvo/effects");
-    for (const char* name : {"bloom2.fx", "bloom3.fx", "blur.fx", "simple.fx"})
-      std::filesystem::copy_file(std::filesystem::path(HALVO_SOURCE_DIR) / "data/Halvo/effects" / name,
-                                 folder / "Halvo/effects" / name, std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::current_path(folder);
-  }
-  ~EffectFolder() {
-    std::error_code ec;
-    std::filesystem::current_path(previous, ec);
-    std::filesystem::remove_all(folder, ec);
-  }
-};
 
 // Some bright and dark squares, so the passes work on a picture.
 void DrawScene(IDirect3DDevice9* d) {
@@ -62,25 +45,14 @@ void DrawScene(IDirect3DDevice9* d) {
 }
 
 void BM_PostEffectCost(benchmark::State& state) {
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    state.SkipWithError("no display");
-    return;
-  }
-  SDL_Window* window = SDL_CreateWindow("post bench", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  if (!window) {
-    state.SkipWithError("no window");
+  testsupport::GLGraphicsSession session;
+  std::string error;
+  if (!session.Open("post bench", kW, kH, &error)) {
+    state.SkipWithError(("no display: " + error).c_str());
     return;
   }
   {
-    EffectFolder folder;
-    HGLOptions options;
-    options.window = window;
-    options.pacing = false;
-    HInstallGLGraphics(options);
-    ResetSettings();
-    CHArchive::Reset();
-    g_Settings.ScreenWidth = kW;
-    g_Settings.ScreenHeight = kH;
+    for (const char* name : {"bloom2.fx", "bloom3.fx", "blur.fx", "simple.fx"}) testsupport::CopyShippedEffect(name);
     g_Settings.Bloom = true;
     g_Settings.UseMotionBlur = true;
     auto graphics = std::make_unique<CHGraphics>();
@@ -114,10 +86,7 @@ void BM_PostEffectCost(benchmark::State& state) {
     }
     graphics.reset();
     g_ExplosionBlur = D3DXVECTOR3(0.5f, 0.5f, 0.0f);
-    SetGraphicsBackend(nullptr);
-    ResetSettings();
   }
-  SDL_DestroyWindow(window);
 }
 BENCHMARK(BM_PostEffectCost)->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -3,8 +3,6 @@
 // the queues and drawn by Render. Reported as time per frame.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -15,39 +13,19 @@
 #include "Halvo/scene/HSceneObject.h"
 #include "Halvo/core/HSettings.h"
 #include "platform/null/HNullDevice.h"
+#include "support/NullGraphicsSession.h"
 
 namespace {
 
 constexpr int kObjects = 2000;
 
-// A working folder holding the effect every object is drawn with.
-struct EffectFolder {
-  EffectFolder() {
-    m_Previous = std::filesystem::current_path();
-    m_Path = std::filesystem::temp_directory_path() / "halvo-scene-bench";
-    std::filesystem::create_directories(m_Path / "Halvo" / "effects");
-    std::ofstream(m_Path / "Halvo" / "effects" / "simple.fx") << "texture tex0\ntechnique t\n pass p\n end\nend\n";
-    std::filesystem::current_path(m_Path);
-  }
-  ~EffectFolder() {
-    std::error_code ec;
-    std::filesystem::current_path(m_Previous, ec);
-    std::filesystem::remove_all(m_Path, ec);
-  }
-  std::filesystem::path m_Path, m_Previous;
-};
-
 void BM_SceneFrame2000(benchmark::State& state) {
-  EffectFolder folder;
-  InstallNullGraphicsBackend();
-  ResetSettings();
-  CHGraphics graphics;
-  if (FAILED(graphics.Init(nullptr))) {
+  testsupport::NullGraphicsSession session({"simple.fx"});
+  if (!session.Ready()) {
     state.SkipWithError("no null device");
     return;
   }
-  CHGraphics* saved = g_Graphics;
-  g_Graphics = &graphics;
+  CHGraphics& graphics = session.Graphics();
 
   std::vector<Vertex48> vertices(8);
   for (int k = 0; k < 8; ++k)
@@ -72,7 +50,7 @@ void BM_SceneFrame2000(benchmark::State& state) {
   camera.m_SceneFar = 1000.0f;
   camera.m_BackgroundFar = 1000.0f;
   graphics.SetCamera(&camera, false);
-  auto* device = static_cast<CHNullDevice*>(graphics.m_pDevice);
+  CHNullDevice* device = session.Device();
 
   for (auto _ : state) {
     for (auto& object : objects) object->Update(0.016f);
@@ -84,7 +62,6 @@ void BM_SceneFrame2000(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kObjects);
   objects.clear();
-  g_Graphics = saved;
 }
 BENCHMARK(BM_SceneFrame2000)->Unit(benchmark::kMicrosecond);
 

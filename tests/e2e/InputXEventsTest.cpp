@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,7 +83,12 @@ class InputXEvents : public ::testing::Test {
   void SetUp() override {
     if (!HaveProgram("xdotool") || !HaveProgram("Xvfb")) GTEST_SKIP() << "xdotool or Xvfb missing";
     ASSERT_TRUE(m_Display.Start());
-    // The test's own process talks to its private server.
+    // The test's own process talks to its private server, until TearDown
+    // gives the display back: the tests after this one must not find a
+    // server that is gone (SDL would fall back to its offscreen driver).
+    const char* display = std::getenv("DISPLAY");
+    m_SavedDisplay = display ? std::optional<std::string>(display) : std::nullopt;
+    m_DisplaySet = true;
     setenv("DISPLAY", m_Display.Name().c_str(), 1);
 
     ResetSettings();
@@ -118,6 +124,11 @@ class InputXEvents : public ::testing::Test {
     SetInputBackend(nullptr);
     SetWindowSystem(nullptr);
     DestroyEngineGlobals();
+    if (!m_DisplaySet) return;
+    if (m_SavedDisplay)
+      setenv("DISPLAY", m_SavedDisplay->c_str(), 1);
+    else
+      unsetenv("DISPLAY");
   }
 
   // One frame as the game runs it: the ageing, SDL's queue drained, the
@@ -166,6 +177,8 @@ class InputXEvents : public ::testing::Test {
   }
 
   PrivateDisplay m_Display;
+  std::optional<std::string> m_SavedDisplay;
+  bool m_DisplaySet = false;
   testutil::TempDir m_Dir;
   CHSdlWindowSystem m_Windows;
   CHSdlInputBackend m_Backend;

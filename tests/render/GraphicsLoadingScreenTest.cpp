@@ -12,6 +12,7 @@
 #include "Halvo/files/HFile.h"
 #include "Halvo/render/HGraphics.h"
 #include "Halvo/core/HSettings.h"
+#include "support/GLGraphicsSession.h"
 #include "support/TestUtil.h"
 #include "platform/gl/HGLDevice.h"
 
@@ -50,26 +51,14 @@ bool Near(uint32_t a, uint32_t b, int tolerance) {
 class GraphicsLoadingScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
-    m_Window = SDL_CreateWindow("loading screen", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    ASSERT_NE(m_Window, nullptr) << SDL_GetError();
-    HGLOptions options;
-    options.window = m_Window;
-    options.pacing = false;
-    HInstallGLGraphics(options);
-    ResetSettings();
-    CHArchive::Reset();
-    g_Settings.ScreenWidth = kW;
-    g_Settings.ScreenHeight = kH;
+    std::string error;
+    if (!testsupport::StartVideo(&error)) GTEST_SKIP() << "no display: " << error;
+    ASSERT_TRUE(m_Session.Open("loading screen", kW, kH, &error)) << error;
     testutil::WriteFile("Halvo/textures/level.tga", BandedPicture());
   }
   void TearDown() override {
     m_Graphics.reset();
-    SetGraphicsBackend(nullptr);
-    ResetSettings();
-    if (m_Window) SDL_DestroyWindow(m_Window);
-    // The video subsystem stays up: unloading the GL driver would hide its
-    // process-wide allocations from the leak checker's suppressions.
+    m_Session.Close();
   }
 
   // Draws the loading screen and reads the back buffer before the next frame begins.
@@ -99,8 +88,7 @@ class GraphicsLoadingScreenTest : public ::testing::Test {
     EXPECT_EQ(wrong, 0) << "pixels outside the picture (black, blue or another band)";
   }
 
-  testutil::TempDir m_Dir;
-  SDL_Window* m_Window = nullptr;
+  testsupport::GLGraphicsSession m_Session;
   std::unique_ptr<CHGraphics> m_Graphics = std::make_unique<CHGraphics>();
 };
 
@@ -114,9 +102,7 @@ TEST_F(GraphicsLoadingScreenTest, PictureCoversTheWindowBeforeAndAfterRestore) {
 // The effects the data set ships for the renderer compile on the real device
 // and draw: one texture parameter, a technique whose passes begin and end.
 TEST_F(GraphicsLoadingScreenTest, ShippedEffectsCompileAndDraw) {
-  for (const char* name : {"simple.fx", "interface.fx"})
-    testutil::WriteFile(std::string("Halvo/effects/") + name,
-                        testutil::ReadFile(std::string(HALVO_SOURCE_DIR) + "/data/Halvo/effects/" + name));
+  for (const char* name : {"simple.fx", "interface.fx"}) testsupport::CopyShippedEffect(name);
   ASSERT_EQ(m_Graphics->Init(nullptr), S_OK);
   for (const char* name : {"simple.fx", "interface.fx"}) {
     SCOPED_TRACE(name);

@@ -14,6 +14,7 @@
 #include "Halvo/render/HGraphics.h"
 #include "Halvo/render/HPostEffects.h"
 #include "Halvo/core/HSettings.h"
+#include "support/GLGraphicsSession.h"
 #include "support/TestUtil.h"
 #include "platform/gl/HGLDevice.h"
 
@@ -28,28 +29,16 @@ int Green(uint32_t pixel) { return Channel(pixel, 8); }
 class GraphicsPostRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
-    m_Window = SDL_CreateWindow("post effects", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    ASSERT_NE(m_Window, nullptr) << SDL_GetError();
-    HGLOptions options;
-    options.window = m_Window;
-    options.pacing = false;
-    HInstallGLGraphics(options);
-    ResetSettings();
-    CHArchive::Reset();
-    g_Settings.ScreenWidth = kW;
-    g_Settings.ScreenHeight = kH;
-    for (const char* name : {"bloom2.fx", "bloom3.fx", "blur.fx", "simple.fx"})
-      testutil::WriteFile(std::string("Halvo/effects/") + name,
-                          testutil::ReadFile(std::string(HALVO_SOURCE_DIR) + "/data/Halvo/effects/" + name));
+    std::string error;
+    if (!testsupport::StartVideo(&error)) GTEST_SKIP() << "no display: " << error;
+    ASSERT_TRUE(m_Session.Open("post effects", kW, kH, &error)) << error;
+    for (const char* name : {"bloom2.fx", "bloom3.fx", "blur.fx", "simple.fx"}) testsupport::CopyShippedEffect(name);
     g_ExplosionBlur = D3DXVECTOR3(0.5f, 0.5f, 0.0f);
   }
   void TearDown() override {
     m_Graphics.reset();
-    SetGraphicsBackend(nullptr);
-    ResetSettings();
+    m_Session.Close();
     g_ExplosionBlur = D3DXVECTOR3(0.5f, 0.5f, 0.0f);
-    if (m_Window) SDL_DestroyWindow(m_Window);
   }
 
   void Init() {
@@ -98,8 +87,7 @@ class GraphicsPostRenderTest : public ::testing::Test {
   }
   static uint32_t At(const std::vector<uint32_t>& p, int x, int y) { return p[static_cast<size_t>(y) * kW + x]; }
 
-  testutil::TempDir m_Dir;
-  SDL_Window* m_Window = nullptr;
+  testsupport::GLGraphicsSession m_Session;
   std::unique_ptr<CHGraphics> m_Graphics;
 };
 

@@ -27,6 +27,7 @@
 #include "Halvo/core/HStringTable.h"
 #include "Halvo/interface/HTextBox.h"
 #include "Halvo/interface/HWindow.h"
+#include "support/GLGraphicsSession.h"
 #include "support/TestUtil.h"
 #include "platform/ft/HFTFontService.h"
 #include "platform/gl/HGLDevice.h"
@@ -45,20 +46,18 @@ bool Near(Rgb a, Rgb b, int tolerance) {
   return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
 
-std::string Source(const std::string& path) { return testutil::ReadFile(std::string(HALVO_SOURCE_DIR) + "/data/" + path); }
-
 class InterfaceRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static const bool video = SDL_Init(SDL_INIT_VIDEO) == 0;
-    if (!video) GTEST_SKIP() << "no display: " << SDL_GetError();
+    std::string error;
+    if (!testsupport::StartVideo(&error)) GTEST_SKIP() << "no display: " << error;
     ResetSettings();
     CHArchive::Reset();
     // The data the layout and the flare need, in this test's own folder.
     for (const char* file : {"Halvo/effects/interface.fx", "Halvo/effects/simple.fx", "Halvo/effects/lensflare.fx",
                              "Halvo/interface/1024x768/test.int", "Halvo/interface/lensflare.int",
                              "Halvo/interface/fonts.txt"})
-      testutil::WriteFile(file, Source(file));
+      testsupport::CopyShippedFile(file);
     for (const char* picture : {"flare_glow.tga", "flare_ring.tga", "flare_hex.tga", "flare_disc.tga", "ui_panel.tga",
                                 "ui_button.tga", "ui_cursor.tga"}) {
       std::vector<uint8_t> bytes = MakeInterfaceTexture(picture);
@@ -76,23 +75,16 @@ class InterfaceRenderTest : public ::testing::Test {
     if (m_Graphics) m_Graphics.reset();
     g_Graphics = m_SavedGraphics;
     g_CommandManager = m_SavedCommands;
-    SetGraphicsBackend(nullptr);
+    m_Session.Close();
     SetFontService(nullptr);
-    if (m_Window) SDL_DestroyWindow(m_Window);
     g_StringTable.erase("test_title");
     g_StringTable.erase("test_body");
     ResetSettings();
   }
 
   void Open(int w, int h) {
-    g_Settings.ScreenWidth = w;
-    g_Settings.ScreenHeight = h;
-    m_Window = SDL_CreateWindow("interface", 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    ASSERT_NE(m_Window, nullptr) << SDL_GetError();
-    HGLOptions options;
-    options.window = m_Window;
-    options.pacing = false;
-    HInstallGLGraphics(options);
+    std::string error;
+    ASSERT_TRUE(m_Session.Open("interface", w, h, &error)) << error;
     m_Graphics = std::make_unique<CHGraphics>();
     g_Graphics = m_Graphics.get();
     ASSERT_EQ(m_Graphics->Init(nullptr), S_OK);
@@ -198,7 +190,7 @@ class InterfaceRenderTest : public ::testing::Test {
 
   std::unique_ptr<CHGraphics> m_Graphics;
   std::unique_ptr<CHScreen> m_Screen;
-  SDL_Window* m_Window = nullptr;
+  testsupport::GLGraphicsSession m_Session;
   CHGraphics* m_SavedGraphics = nullptr;
   CHCommandManager* m_SavedCommands = nullptr;
   CHCommandManager m_Commands;

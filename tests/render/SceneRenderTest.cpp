@@ -18,6 +18,7 @@
 #include "tools/HMeshBuilder.h"
 #include "Halvo/scene/HSceneObject.h"
 #include "Halvo/core/HSettings.h"
+#include "support/GLGraphicsSession.h"
 #include "support/TestUtil.h"
 #include "platform/gl/HGLDevice.h"
 
@@ -58,19 +59,10 @@ struct Rgb {
 class SceneRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
-    m_Window = SDL_CreateWindow("scene", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    ASSERT_NE(m_Window, nullptr) << SDL_GetError();
-    HGLOptions options;
-    options.window = m_Window;
-    options.pacing = false;
-    HInstallGLGraphics(options);
-    ResetSettings();
-    CHArchive::Reset();
-    g_Settings.ScreenWidth = kW;
-    g_Settings.ScreenHeight = kH;
-    testutil::WriteFile("Halvo/effects/simple.fx",
-                        testutil::ReadFile(std::string(HALVO_SOURCE_DIR) + "/data/Halvo/effects/simple.fx"));
+    std::string error;
+    if (!testsupport::StartVideo(&error)) GTEST_SKIP() << "no display: " << error;
+    ASSERT_TRUE(m_Session.Open("scene", kW, kH, &error)) << error;
+    testsupport::CopyShippedEffect("simple.fx");
     testutil::WriteFile("Halvo/textures/white.tga", SolidTga(0xFFFFFF));
     testutil::WriteFile("Halvo/textures/green.tga", SolidTga(0x00FF00));
     testutil::WriteFile("Halvo/textures/blue.tga", SolidTga(0x0000FF));
@@ -83,9 +75,7 @@ class SceneRenderTest : public ::testing::Test {
     m_Objects.clear();
     g_Graphics = m_Saved;
     m_Graphics.reset();
-    SetGraphicsBackend(nullptr);
-    ResetSettings();
-    if (m_Window) SDL_DestroyWindow(m_Window);
+    m_Session.Close();
   }
 
   // A loaded mesh placed at `at`, its part drawn with `texture`, of render
@@ -129,8 +119,7 @@ class SceneRenderTest : public ::testing::Test {
     return Rgb{static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
   }
 
-  testutil::TempDir m_Dir;
-  SDL_Window* m_Window = nullptr;
+  testsupport::GLGraphicsSession m_Session;
   std::unique_ptr<CHGraphics> m_Graphics = std::make_unique<CHGraphics>();
   CHGraphics* m_Saved = nullptr;
   std::vector<std::unique_ptr<CHGameObject>> m_Objects;
