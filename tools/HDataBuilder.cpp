@@ -8,6 +8,7 @@
 
 #include "tools/HArchivePacker.h"
 #include "tools/HCloudBuilder.h"
+#include "tools/HHudData.h"
 #include "tools/HEffectTextures.h"
 #include "platform/HFileSystem.h"
 #include "tools/HInterfaceTextures.h"
@@ -125,7 +126,7 @@ bool CHDataBuild::Add(const std::string& path, std::vector<uint8_t> bytes, const
 const std::vector<HDataGenerator>& DataGenerators() {
   static const std::vector<HDataGenerator> generators = {GenerateLoadingPicture, GenerateSounds, GenerateMusic,
                                                           GenerateMeshes, GenerateEffectTextures, GenerateClouds,
-                                                          GenerateInterfaceTextures};
+                                                          GenerateInterfaceTextures, GenerateHudData};
   return generators;
 }
 
