@@ -8,6 +8,7 @@
 
 #include "tools/HArchivePacker.h"
 #include "tools/HCloudBuilder.h"
+#include "tools/HHudData.h"
 #include "tools/HEffectTextures.h"
 #include "tools/HFighterData.h"
 #include "platform/HFileSystem.h"
@@ -142,6 +143,7 @@ const std::vector<HDataGenerator>& DataGenerators() {
       GenerateShipModels,
       GenerateFighterData,
       GenerateSkyData,
+      GenerateHudData,
   };
   return generators;
 }

@@ -1,6 +1,7 @@
 // The one place where the game's real parts are wired into the shell.
 #include "game/shell/HFactories.h"
 
+#include "game/hud/HGameHud.h"
 #include "game/shell/HAuthors.h"
 #include "game/shell/HCredits.h"
 #include "game/shell/HDifficultyLevel.h"
@@ -102,6 +103,15 @@ void RegisterGameParts() {
   };
   g_ScreenHooks.setOptionsInGame = [](CHScreen* s, bool inGame) {
     if (auto* screen = dynamic_cast<CHOptions*>(s)) screen->m_InGame = inGame ? 1 : 0;
+  };
+  // The heads-up display and the score the manager takes from it.
+  RegisterScreen<CHGameHud>("hud");
+  g_ScreenHooks.hudScore = [](CHScreen* s) {
+    auto* hud = dynamic_cast<CHGameHud*>(s);
+    return hud ? static_cast<int>(hud->GetScore()) : 0;
+  };
+  g_ScreenHooks.resetHudScore = [](CHScreen* s) {
+    if (auto* hud = dynamic_cast<CHGameHud*>(s)) hud->ResetScore();
   };
   g_ScreenHooks.setLoadingWaiting = [](CHScreen* s) {
     if (auto* screen = dynamic_cast<CHLoading*>(s)) screen->SetWaiting(true);
