@@ -85,6 +85,8 @@ void BM_InterfaceScreen300(benchmark::State& state) {
   screen.SetVisible(true);
 
   IDirect3DDevice9* device = graphics.m_pDevice;
+  // A benchmark measures the engine: the null device only counts its calls.
+  static_cast<CHNullDevice*>(device)->m_Recording = false;
   for (auto _ : state) {
     commands.Post("mouse", "move", "500,300", 0);
     screen.Update(0.016f);
@@ -95,10 +97,6 @@ void BM_InterfaceScreen300(benchmark::State& state) {
     benchmark::DoNotOptimize(graphics.m_InterfaceBatches.size());
     graphics.ClearInterfaceEntries();
     commands.Update();
-    // The null device records every call; keep its log from growing.
-    auto* null = static_cast<CHNullDevice*>(device);
-    null->m_Calls.clear();
-    null->m_Draws.clear();
   }
   state.SetItemsProcessed(state.iterations() * kElements);
 

@@ -72,16 +72,16 @@ void BM_SceneFrame2000(benchmark::State& state) {
   camera.m_SceneFar = 1000.0f;
   camera.m_BackgroundFar = 1000.0f;
   graphics.SetCamera(&camera, false);
+  // A benchmark measures the engine: the null device only counts its calls.
   auto* device = static_cast<CHNullDevice*>(graphics.m_pDevice);
+  device->m_Recording = false;
 
   for (auto _ : state) {
     for (auto& object : objects) object->Update(0.016f);
     graphics.Render();
-    state.PauseTiming();
-    device->m_Calls.clear();
-    device->m_Draws.clear();
-    state.ResumeTiming();
   }
+  state.counters["draws"] =
+      benchmark::Counter(static_cast<double>(device->m_DrawCount), benchmark::Counter::kAvgIterations);
   state.SetItemsProcessed(state.iterations() * kObjects);
   objects.clear();
   g_Graphics = saved;
