@@ -1160,6 +1160,10 @@ HRESULT CHGLDevice::Clear(DWORD count, const RECT* rects, DWORD flags, D3DCOLOR 
     glClearStencil(static_cast<GLint>(stencil));
     mask |= GL_STENCIL_BUFFER_BIT;
   }
+  // Nothing ever reads the stencil bits (the device has no stencil test), so a
+  // depth clear takes them along: clearing the depth alone would make the
+  // driver keep them, a read and write of every depth value.
+  if (mask & GL_DEPTH_BUFFER_BIT) mask |= GL_STENCIL_BUFFER_BIT;
   glDisable(GL_SCISSOR_TEST);
   glClear(mask);
   m_StateDirty = true;  // colour and depth masks are set again before the next draw
