@@ -1665,8 +1665,9 @@ HRESULT CHGLDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int baseVertex, 
   if (FAILED(hr)) return hr;
   SetAttributes(m_Stream->m_Serial, m_Stream->m_Name, m_StreamOffset);
   BindIndices(m_IndexBuffer->m_Serial, m_IndexBuffer->m_Name);
-  glDrawElementsBaseVertex(PrimitiveMode(type), static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
-                           reinterpret_cast<const void*>(static_cast<uintptr_t>(startIndex) * 2), baseVertex);
+  // The range of vertices the indices reach lets the driver fetch only those.
+  glDrawRangeElementsBaseVertex(PrimitiveMode(type), 0, maxIndex, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
+                                reinterpret_cast<const void*>(static_cast<uintptr_t>(startIndex) * 2), baseVertex);
   return S_OK;
 }
 
