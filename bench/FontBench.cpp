@@ -1,6 +1,8 @@
 // Text drawing cost per frame: laying out and batching the texts of a
 // heads-up display (40 texts of about 30 characters, wrapped and centred,
-// with outlines) through the font on the recording null device.
+// with outlines) through the font on the null device, with its recording
+// off. Argument 0: the null font service; 1: the real one (FreeType through
+// fontconfig), as the game draws its texts.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -8,6 +10,7 @@
 
 #include "Halvo/interface/HFont.h"
 #include "platform/HFontService.h"
+#include "platform/ft/HFTFontService.h"
 #include "platform/null/HNullDevice.h"
 
 namespace {
@@ -26,22 +29,34 @@ IDirect3DDevice9* MakeNullDevice() {
 }
 
 void BM_HudTexts(benchmark::State& state) {
-  IDirect3DDevice9* device = MakeNullDevice();
-  CHFont font("DejaVu Sans", 11, 1, CHFont::kStyleOutline);
-  font.Create(device);
-  auto* nullDevice = static_cast<CHNullDevice*>(device);
-  const D3DXCOLOR white(1.0f, 1.0f, 1.0f, 1.0f), black(0.0f, 0.0f, 0.0f, 1.0f);
-  const std::string text = "Shields 87%  Hull 64%  Target: frigate";
-  for (auto _ : state) {
-    for (int i = 0; i < 40; ++i)
-      font.DrawText(10.0f, 10.0f + 18.0f * i, text, &white, &black, 200, 40, (i & 1) != 0);
-    // The null device records every call; keep its records from growing.
-    nullDevice->m_Calls.clear();
-    nullDevice->m_Draws.clear();
+  const bool real = state.range(0) != 0;
+  if (real) {
+    auto service = CreateFreeTypeFontService();
+    if (!service) {
+      state.SkipWithError("no FreeType font service");
+      return;
+    }
+    SetFontService(std::move(service));
   }
-  device->Release();
+  {
+    IDirect3DDevice9* device = MakeNullDevice();
+    auto* nullDevice = static_cast<CHNullDevice*>(device);
+    nullDevice->m_Recording = false;
+    CHFont font("DejaVu Sans", 11, 1, CHFont::kStyleOutline);
+    font.Create(device);
+    const D3DXCOLOR white(1.0f, 1.0f, 1.0f, 1.0f), black(0.0f, 0.0f, 0.0f, 1.0f);
+    const std::string text = "Shields 87%  Hull 64%  Target: frigate";
+    for (auto _ : state) {
+      for (int i = 0; i < 40; ++i)
+        font.DrawText(10.0f, 10.0f + 18.0f * i, text, &white, &black, 200, 40, (i & 1) != 0);
+    }
+    state.counters["draws"] = benchmark::Counter(static_cast<double>(nullDevice->m_DrawCount),
+                                                 benchmark::Counter::kAvgIterations);
+    device->Release();
+  }
+  if (real) SetFontService(nullptr);
 }
-BENCHMARK(BM_HudTexts)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HudTexts)->Arg(0)->Arg(1)->ArgName("freetype")->Unit(benchmark::kMicrosecond);
 
 void BM_LayoutWrappedParagraph(benchmark::State& state) {
   auto face = CreateNullFontService()->OpenFace("any", 16, 400);

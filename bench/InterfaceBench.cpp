@@ -58,6 +58,8 @@ void BM_InterfaceScreen300(benchmark::State& state) {
   screen.SetVisible(true);
 
   CHNullDevice* null = session.Device();
+  // A benchmark measures the engine: the null device only counts its calls.
+  null->m_Recording = false;
   for (auto _ : state) {
     commands.Post("mouse", "move", "500,300", 0);
     screen.Update(0.016f);
@@ -68,9 +70,6 @@ void BM_InterfaceScreen300(benchmark::State& state) {
     benchmark::DoNotOptimize(graphics.m_InterfaceBatches.size());
     graphics.ClearInterfaceEntries();
     commands.Update();
-    // The null device records every call; keep its log from growing.
-    null->m_Calls.clear();
-    null->m_Draws.clear();
   }
   state.SetItemsProcessed(state.iterations() * kElements);
 }

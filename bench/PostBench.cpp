@@ -1,10 +1,13 @@
 // The cost of the whole-screen passes: a 1024 × 768 frame with the bloom and
 // the explosion blur against the same frame without them, on the OpenGL
 // device (Mesa's software renderer under Xvfb). The figure is the counter
-// "ratio": the time of a frame with the passes over the time of one without.
+// "ratio": the time of a frame with the passes over the time of one without
+// (off_ms, on_ms); "cpu_ratio" is the same for the CPU time of all threads.
 // Needs a display and the shipped effects (read from the source tree).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <chrono>
 #include <filesystem>
@@ -62,7 +65,14 @@ void BM_PostEffectCost(benchmark::State& state) {
     } else {
       IDirect3DDevice9* d = graphics->m_pDevice;
       using Clock = std::chrono::steady_clock;
-      double off = 0.0, on = 0.0;
+      double off = 0.0, on = 0.0, offCpu = 0.0, onCpu = 0.0;
+      // CPU time of every thread (the renderer's included): steadier than
+      // wall time on a busy machine.
+      auto cpuNow = [] {
+        timespec t;
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+      };
       auto frame = [&](bool effects) {
         const auto start = Clock::now();
         graphics->m_PostEffectActive = effects;
@@ -77,12 +87,17 @@ void BM_PostEffectCost(benchmark::State& state) {
       frame(true);  // compiles the shaders
       frame(false);
       for (auto _ : state) {
+        double cpu = cpuNow();
         off += frame(false);
+        offCpu += cpuNow() - cpu;
+        cpu = cpuNow();
         on += frame(true);
+        onCpu += cpuNow() - cpu;
       }
       state.counters["off_ms"] = benchmark::Counter(off * 1000.0 / static_cast<double>(state.iterations()));
       state.counters["on_ms"] = benchmark::Counter(on * 1000.0 / static_cast<double>(state.iterations()));
       state.counters["ratio"] = benchmark::Counter(off > 0.0 ? on / off : 0.0);
+      state.counters["cpu_ratio"] = benchmark::Counter(offCpu > 0.0 ? onCpu / offCpu : 0.0);
     }
     graphics.reset();
     g_ExplosionBlur = D3DXVECTOR3(0.5f, 0.5f, 0.0f);

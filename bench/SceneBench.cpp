@@ -51,15 +51,15 @@ void BM_SceneFrame2000(benchmark::State& state) {
   camera.m_BackgroundFar = 1000.0f;
   graphics.SetCamera(&camera, false);
   CHNullDevice* device = session.Device();
+  // A benchmark measures the engine: the null device only counts its calls.
+  device->m_Recording = false;
 
   for (auto _ : state) {
     for (auto& object : objects) object->Update(0.016f);
     graphics.Render();
-    state.PauseTiming();
-    device->m_Calls.clear();
-    device->m_Draws.clear();
-    state.ResumeTiming();
   }
+  state.counters["draws"] =
+      benchmark::Counter(static_cast<double>(device->m_DrawCount), benchmark::Counter::kAvgIterations);
   state.SetItemsProcessed(state.iterations() * kObjects);
   objects.clear();
 }

@@ -14,6 +14,10 @@
 // match: the first in byte order); components that don't exist are kept as written.
 std::string ResolvePath(const std::string& path);
 
+// ResolvePath keeps the folder listings it reads while the folders' times are
+// unchanged; this drops them (WriteFileAtomic does so itself).
+void ForgetFolderListings();
+
 enum class HReadStatus { Ok, NotFound, ReadError };
 
 // Reads a whole regular file (after ResolvePath). NotFound when missing or not a regular file.
@@ -57,8 +61,14 @@ class HFileReader {
   // Reads exactly n bytes at `offset`; false on an error or when fewer bytes
   // are there.
   bool ReadAt(uint64_t offset, void* destination, size_t n);
+  // True while the path it was opened by still names the same file, unchanged
+  // in size and time (a reader kept open notices a replaced or removed file).
+  bool StillCurrent() const;
 
  private:
   int m_Fd = -1;
   uint64_t m_Size = 0;
+  std::string m_Real;  // the path as opened
+  uint64_t m_Device = 0, m_Inode = 0;
+  int64_t m_ModifiedSec = 0, m_ModifiedNsec = 0;
 };

@@ -1,11 +1,18 @@
-// Bloom, second pass: the glow image enlarged to the screen (tex0) is added
-// to the copy of the scene (tex1). The scene's overall brightness, read from
-// its 3 x 3 reduction (tex2), tones the glow down in bright scenes. cnst adds
-// to the glow's strength (the renderer sets it to 0).
+// Bloom, second pass, at the size of the glow image: the glow of the first
+// pass (tex0, 256 x 192) toned by the scene's overall brightness, read from
+// its 3 x 3 reduction (tex2), so bright scenes glow less. cnst adds to the
+// glow's strength (the renderer sets it to 0). While an explosion burns
+// (blur = 1) the explosion blur (tex1, its alpha the cover) joins in,
+// weighted by its cover. The output's alpha is that cover: the renderer
+// enlarges the result over the screen, keeping one minus the cover of what
+// is there and adding the result. pixel: the size of a screen pixel in
+// texture coordinates (the renderer sets it).
 texture tex0
 texture tex1
 texture tex2
 float cnst = 0
+float blur = 0
+float2 pixel = 0.0009765625 0.0013020833
 
 technique main
   pass p0
@@ -38,18 +45,18 @@ end
 
 glsl ps_composite
 void main() {
-  vec2 texel = 1.0 / vec2(textureSize(tex0, 0));
-  // A last small blur hides the blocks of the enlarged 256 x 192 image.
+  // A last small blur, as the enlarged image would get a pixel and a half
+  // around each screen pixel.
   vec3 glow = vec3(0.0);
-  glow += texture(tex0, hv_TexCoord0 + vec2(-1.5, -1.5) * texel).rgb;
-  glow += texture(tex0, hv_TexCoord0 + vec2(1.5, -1.5) * texel).rgb;
-  glow += texture(tex0, hv_TexCoord0 + vec2(-1.5, 1.5) * texel).rgb;
-  glow += texture(tex0, hv_TexCoord0 + vec2(1.5, 1.5) * texel).rgb;
+  glow += texture(tex0, hv_TexCoord0 + vec2(-1.5, -1.5) * pixel).rgb;
+  glow += texture(tex0, hv_TexCoord0 + vec2(1.5, -1.5) * pixel).rgb;
+  glow += texture(tex0, hv_TexCoord0 + vec2(-1.5, 1.5) * pixel).rgb;
+  glow += texture(tex0, hv_TexCoord0 + vec2(1.5, 1.5) * pixel).rgb;
   glow *= 0.25;
   vec3 average = texture(tex2, vec2(0.5, 0.5)).rgb;
   float brightness = dot(average, vec3(0.299, 0.587, 0.114));
   float strength = clamp(1.25 - brightness, 0.5, 1.25) + cnst;
-  vec3 scene = texture(tex1, hv_TexCoord0).rgb;
-  h_FragColor = vec4(min(scene + glow * strength, vec3(1.0)), 1.0);
+  vec4 smear = blur > 0.5 ? texture(tex1, hv_TexCoord0) : vec4(0.0);
+  h_FragColor = vec4(smear.rgb * smear.a + glow * strength, smear.a);
 }
 endglsl

@@ -72,7 +72,8 @@ bool IsArchiveName(const std::string& name) {
 // Reads and parses one archive's index into `record`. False (with a log
 // line) when the archive cannot be used; the record is then left empty.
 bool LoadArchiveIndex(CHArchiveRecord& record) {
-  HFileReader reader;
+  auto opened = std::make_shared<HFileReader>();
+  HFileReader& reader = *opened;
   if (reader.Open(record.path) != HReadStatus::Ok) {
     HLog("Cannot read game archive\n");
     return false;
@@ -101,6 +102,7 @@ bool LoadArchiveIndex(CHArchiveRecord& record) {
     HLog("Damaged index in game archive - %s\n", record.path.c_str());
     return false;
   }
+  record.reader = std::move(opened);
   return true;
 }
 
@@ -214,14 +216,20 @@ HRESULT CHFile::Load() {
     for (const CHArchiveRecord& record : g_ArchiveRecords) {
       auto it = record.entries.find(m_Path);
       if (it == record.entries.end()) continue;
-      HFileReader archive;
-      if (archive.Open(record.path) != HReadStatus::Ok) {
-        HLog("File - %s not found\n", kArchiveLogName);
-        continue;
+      // The archive stays open from the scan; one that was not, or was
+      // replaced or changed on disk since, is opened here.
+      HFileReader reopened;
+      HFileReader* archive = record.reader.get();
+      if (!archive || !archive->StillCurrent()) {
+        if (reopened.Open(record.path) != HReadStatus::Ok) {
+          HLog("File - %s not found\n", kArchiveLogName);
+          continue;
+        }
+        archive = &reopened;
       }
       // Packed files are always scrambled.
       m_Data.resize(it->second.size);
-      if (archive.ReadAt(it->second.offset, m_Data.data(), m_Data.size())) {
+      if (archive->ReadAt(it->second.offset, m_Data.data(), m_Data.size())) {
         CHArchive::Descramble(m_Data);
         result = S_OK;
       } else {

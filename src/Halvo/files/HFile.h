@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -43,6 +44,9 @@ struct CHArchiveRecord {
   std::unordered_map<std::string, CHArchiveEntry> entries;  // key: lower-cased path
   int32_t number = 0;
   std::string path;  // "Halvo\\" + file name
+  // The archive, open from the scan on, so that loading a packed file reads
+  // it without opening the archive again. Null when it could not be read.
+  std::shared_ptr<HFileReader> reader;
 };
 
 // Every archive found by CHArchive::Init, greatest number first.

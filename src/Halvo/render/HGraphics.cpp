@@ -265,7 +265,24 @@ void CHGraphics::DrawLoadingPicture() {
   IDirect3DTexture9* picture = m_pTextureManager ? m_pTextureManager->GetTexture("level.tga", true, true) : nullptr;
   d->SetTexture(0, picture);
   d->SetFVF(HFVF_VERTEX28);
+  // A picture that is enlarged on the screen (the usual case) is sampled
+  // from its full-size level alone: filtering between levels would give the
+  // same pixels at a higher cost to a software renderer.
+  DWORD mipFilter = D3DTEXF_LINEAR;
+  bool enlarged = false;
+  D3DSURFACE_DESC level;
+  if (picture && SUCCEEDED(picture->GetLevelDesc(0, &level))) {
+    const float shownWidth = (quad[1].u - quad[0].u) * static_cast<float>(level.Width);
+    const float shownHeight = (quad[2].v - quad[1].v) * static_cast<float>(level.Height);
+    enlarged = shownWidth <= static_cast<float>(g_Settings.ScreenWidth) &&
+               shownHeight <= static_cast<float>(g_Settings.ScreenHeight);
+  }
+  if (enlarged) {
+    d->GetSamplerState(0, D3DSAMP_MIPFILTER, &mipFilter);
+    d->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+  }
   d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, indices, D3DFMT_INDEX16, quad, sizeof(Vertex28));
+  if (enlarged) d->SetSamplerState(0, D3DSAMP_MIPFILTER, mipFilter);
 }
 
 // ---------------------------------------------------------------------------

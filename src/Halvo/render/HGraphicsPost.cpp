@@ -99,11 +99,10 @@ HRESULT CHPostEffects::CreateBloom(IDirect3DDevice9* device, CHEffectManager* ef
 
   MakeTarget(device, 3, 3, back.Format, &m_pTinyTexture, &m_pTinySurface);
   MakeTarget(device, kSmallWidth, kSmallHeight, back.Format, &m_pSmallTexture, &m_pSmallSurface);
-  MakeTarget(device, kSmallWidth, kSmallHeight, back.Format, &m_pSmallWorkTexture, &m_pSmallWorkSurface);
+  // The work texture ends up holding what the composite lays over the
+  // screen, with its cover in the alpha.
+  MakeTarget(device, kSmallWidth, kSmallHeight, D3DFMT_A8R8G8B8, &m_pSmallWorkTexture, &m_pSmallWorkSurface);
   MakeTarget(device, kBlurWidth, kBlurHeight, D3DFMT_A8R8G8B8, &m_pBlurTargetTexture, &m_pBlurTargetSurface);
-  MakeTarget(device, kBlurWidth, kBlurHeight, D3DFMT_A8R8G8B8, &m_pBlurSourceTexture, &m_pBlurSourceSurface);
-  MakeTarget(device, back.Width, back.Height, back.Format, &m_pBloomTexture, &m_pBloomSurface);
-  MakeTarget(device, back.Width, back.Height, back.Format, &m_pSceneCopyTexture, &m_pSceneCopySurface);
 
   // The bright pass binds one texture, the composite three, the blur one.
   m_pBloom2 = LookUpEffect(effects, "bloom2.fx", 1, &m_Bloom2Textures);
@@ -120,17 +119,11 @@ HRESULT CHPostEffects::CreateBloom(IDirect3DDevice9* device, CHEffectManager* ef
 
 HRESULT CHPostEffects::ReleaseBloom() {
   SafeRelease(m_pSmallSurface);
-  SafeRelease(m_pBloomSurface);
-  SafeRelease(m_pSceneCopySurface);
   SafeRelease(m_pBlurTargetSurface);
-  SafeRelease(m_pBlurSourceSurface);
   SafeRelease(m_pTinySurface);
   SafeRelease(m_pSmallWorkSurface);
   SafeRelease(m_pSmallTexture);
-  SafeRelease(m_pBloomTexture);
-  SafeRelease(m_pSceneCopyTexture);
   SafeRelease(m_pBlurTargetTexture);
-  SafeRelease(m_pBlurSourceTexture);
   SafeRelease(m_pTinyTexture);
   SafeRelease(m_pSmallWorkTexture);
   SafeRelease(m_pBackBufferSurface);
@@ -145,12 +138,11 @@ HRESULT CHPostEffects::ReleaseBloom() {
 
 bool CHPostEffects::BloomReady() const {
   return m_pDevice && m_pBackBufferSurface && m_pSmallSurface && m_pSmallWorkSurface && m_pTinySurface &&
-         m_pBloomSurface && m_pSceneCopySurface && m_pBloom2 && m_pBloom3 && m_Bloom2Textures.size() >= 1 &&
-         m_Bloom3Textures.size() >= 3;
+         m_pBloom2 && m_pBloom3 && m_Bloom2Textures.size() >= 1 && m_Bloom3Textures.size() >= 3;
 }
 
 bool CHPostEffects::BlurReady() const {
-  return m_pDevice && m_pBackBufferSurface && m_pBlurTargetSurface && m_pBlurSourceSurface && m_pBlur &&
+  return m_pDevice && m_pBackBufferSurface && m_pSmallSurface && m_pBlurTargetSurface && m_pBlur &&
          !m_BlurTextures.empty();
 }
 
@@ -185,49 +177,120 @@ HRESULT CHPostEffects::RenderBloom() {
   d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
   d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
 
-  // Explosion blur: the scene reduced to 512 × 384, smeared away from the
-  // explosion's centre, and laid over the screen by its alpha.
-  if (g_Settings.UseMotionBlur && g_ExplosionBlur.z > 0.0f && BlurReady()) {
+  // Everything is worked out at 256 × 192, and the screen is drawn over
+  // once: the explosion blur laid over the scene and the glow added to it in
+  // one pass (on a software renderer every whole-screen pass, and every
+  // texture read of a pass, counts).
+  const bool blur = g_Settings.UseMotionBlur && g_ExplosionBlur.z > 0.0f && BlurReady();
+  const bool bloom = BloomReady();
+  if (!blur && !bloom) return S_OK;
+
+  // The scene at 256 × 192, read by both.
+  d->StretchRect(m_pBackBufferSurface, nullptr, m_pSmallSurface, nullptr, D3DTEXF_LINEAR);
+
+  // Explosion blur: the small scene smeared away from the explosion's
+  // centre; its alpha says how strongly it covers the screen.
+  if (blur) {
     d->SetRenderTarget(0, m_pBlurTargetSurface);
-    d->StretchRect(m_pBackBufferSurface, nullptr, m_pBlurSourceSurface, nullptr, D3DTEXF_LINEAR);
-    ID3DXEffect* blur = m_pBlur->effect;
-    blur->SetTexture("tex0", m_pBlurSourceTexture);
-    blur->SetFloat("SpeedRatio", 2.0f * g_ExplosionBlur.z);
-    blur->SetFloat("fx", g_ExplosionBlur.x);
-    blur->SetFloat("fy", g_ExplosionBlur.y);
+    ID3DXEffect* effect = m_pBlur->effect;
+    effect->SetTexture("tex0", m_pSmallTexture);
+    effect->SetFloat("SpeedRatio", 2.0f * g_ExplosionBlur.z);
+    effect->SetFloat("fx", g_ExplosionBlur.x);
+    effect->SetFloat("fy", g_ExplosionBlur.y);
     DrawEffectQuad(m_pBlur, m_BlurQuad);
     if (m_pDepthSurface) d->SetDepthStencilSurface(m_pDepthSurface);
-    d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    if (bloom) {
+      // The bloom glows from the blurred scene: the blur laid over the small
+      // scene as the composite will lay it over the screen.
+      d->SetRenderTarget(0, m_pSmallSurface);
+      d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+      d->SetTexture(0, m_pBlurTargetTexture);
+      d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, m_SmallQuad, sizeof(Vertex28));
+      d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    }
     d->SetRenderTarget(0, m_pBackBufferSurface);
-    d->SetTexture(0, m_pBlurTargetTexture);
-    d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, m_ScreenQuad, sizeof(Vertex28));
-    d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    if (!bloom) {
+      // Without the bloom's composite the blur is laid over the screen by itself.
+      d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+      d->SetTexture(0, m_pBlurTargetTexture);
+      d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, m_ScreenQuad, sizeof(Vertex28));
+      d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+      return S_OK;
+    }
   }
-  d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  if (!BloomReady()) return S_OK;
 
-  // Bloom: the scene at 256 × 192 (and at 3 × 3 for its overall brightness);
-  // the bright pass reads the small texture and writes the work texture.
-  d->StretchRect(m_pBackBufferSurface, nullptr, m_pSmallSurface, nullptr, D3DTEXF_LINEAR);
-  d->StretchRect(m_pSmallSurface, nullptr, m_pTinySurface, nullptr, D3DTEXF_LINEAR);
+  // Bloom: the bright pass turns the small scene into the glow image; the
+  // composite, still at 256 × 192, adds the glow toned by the scene's overall
+  // brightness (its 3 × 3 reduction) to the blur weighted by its cover, the
+  // cover in the alpha. Both enlarge alike, so the sum is laid over the
+  // screen once: the screen times one minus the cover, plus the sum.
+  d->StretchRect(blur ? m_pSmallSurface : m_pBackBufferSurface, nullptr, m_pTinySurface, nullptr, D3DTEXF_LINEAR);
+  IDirect3DTexture9* glow = DrawBrightPass();
   d->SetRenderTarget(0, m_pSmallWorkSurface);
-  m_pBloom2->effect->SetTexture(m_Bloom2Textures[0], m_pSmallTexture);
-  DrawEffectQuad(m_pBloom2, m_SmallQuad);
-  d->SetRenderTarget(0, m_pBackBufferSurface);
-
-  // The bright image enlarged to the screen, a copy of the scene, and the
-  // scene's brightness; the composite draws all three back over the screen.
-  d->StretchRect(m_pSmallWorkSurface, nullptr, m_pBloomSurface, nullptr, D3DTEXF_LINEAR);
-  d->StretchRect(m_pBackBufferSurface, nullptr, m_pSceneCopySurface, nullptr, D3DTEXF_POINT);
-  d->StretchRect(m_pSceneCopySurface, nullptr, m_pTinySurface, nullptr, D3DTEXF_LINEAR);
   ID3DXEffect* composite = m_pBloom3->effect;
   composite->SetFloat("cnst", 0.0f);
-  composite->SetTexture(m_Bloom3Textures[0], m_pBloomTexture);
-  composite->SetTexture(m_Bloom3Textures[1], m_pSceneCopyTexture);
+  composite->SetFloat("blur", blur ? 1.0f : 0.0f);
+  // One screen pixel in texture coordinates: the glow's last small blur
+  // reaches a pixel and a half.
+  const float pixel[4] = {1.0f / static_cast<float>(m_ScreenQuad[1].x + 0.5f),
+                          1.0f / static_cast<float>(m_ScreenQuad[1].y + 0.5f), 0.0f, 0.0f};
+  composite->SetVector("pixel", pixel);
+  composite->SetTexture(m_Bloom3Textures[0], glow);
+  composite->SetTexture(m_Bloom3Textures[1], blur ? m_pBlurTargetTexture : nullptr);
   composite->SetTexture(m_Bloom3Textures[2], m_pTinyTexture);
-  DrawEffectQuad(m_pBloom3, m_ScreenQuad);
+  DrawEffectQuad(m_pBloom3, m_SmallQuad);
+  d->SetRenderTarget(0, m_pBackBufferSurface);
+
+  d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+  d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+  DWORD addressU = D3DTADDRESS_WRAP, addressV = D3DTADDRESS_WRAP, mipFilter = D3DTEXF_LINEAR;
+  d->GetSamplerState(0, D3DSAMP_ADDRESSU, &addressU);
+  d->GetSamplerState(0, D3DSAMP_ADDRESSV, &addressV);
+  d->GetSamplerState(0, D3DSAMP_MIPFILTER, &mipFilter);
+  d->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+  d->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+  d->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+  d->SetTexture(0, m_pSmallWorkTexture);
+  d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, m_ScreenQuad, sizeof(Vertex28));
+  // Back to the states the pass set up at its start, and the sampler's own.
+  d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  d->SetSamplerState(0, D3DSAMP_ADDRESSU, addressU);
+  d->SetSamplerState(0, D3DSAMP_ADDRESSV, addressV);
+  d->SetSamplerState(0, D3DSAMP_MIPFILTER, mipFilter);
   return S_OK;
+}
+
+IDirect3DTexture9* CHPostEffects::DrawBrightPass() {
+  IDirect3DDevice9* d = m_pDevice;
+  ID3DXEffect* effect = m_pBloom2->effect;
+  effect->SetTexture(m_Bloom2Textures[0], m_pSmallTexture);
+  if (m_Bloom2Textures.size() >= 2) effect->SetTexture(m_Bloom2Textures[1], m_pSmallWorkTexture);
+  UINT passes = 0;
+  d->SetRenderTarget(0, m_pSmallWorkSurface);
+  if (FAILED(effect->Begin(&passes, 0))) return m_pSmallWorkTexture;
+  // The first pass writes the work texture; a second one (the glow's other
+  // direction, reading the work texture) writes the small texture, which
+  // the first pass no longer needs.
+  const UINT drawn = (passes >= 2 && m_Bloom2Textures.size() >= 2) ? 2 : 1;
+  IDirect3DTexture9* result = m_pSmallWorkTexture;
+  for (UINT pass = 0; pass < drawn; ++pass) {
+    if (pass == 1) {
+      d->SetRenderTarget(0, m_pSmallSurface);
+      result = m_pSmallTexture;
+    }
+    if (FAILED(effect->BeginPass(pass))) continue;
+    d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, m_SmallQuad, sizeof(Vertex28));
+    effect->EndPass();
+  }
+  effect->End();
+  return result;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The post-effect pass over the finished scene: a bloom in two effect passes
-// (a bright, blurred copy of the scene at 256 × 192, laid back over the screen)
-// and, while an explosion burns, a radial blur centred on it. Owns its
+// (a bright, blurred copy of the scene at 256 × 192, added back onto the
+// screen) and, while an explosion burns, a radial blur centred on it, laid
+// over the screen by the same whole-screen pass. Owns its
 // render-target textures (default pool: released before a device reset and
 // made again after it); the three effects stay in the effect cache.
 #pragma once
@@ -23,8 +24,8 @@ class CHPostEffects {
  public:
   static constexpr UINT kSmallWidth = 256;
   static constexpr UINT kSmallHeight = 192;
-  static constexpr UINT kBlurWidth = 512;
-  static constexpr UINT kBlurHeight = 384;
+  static constexpr UINT kBlurWidth = 256;
+  static constexpr UINT kBlurHeight = 192;
 
   CHPostEffects() = default;
   ~CHPostEffects() { ReleaseBloom(); }
@@ -49,19 +50,13 @@ class CHPostEffects {
 
   IDirect3DDevice9* m_pDevice = nullptr;
   IDirect3DTexture9* m_pSmallTexture = nullptr;
-  IDirect3DTexture9* m_pBloomTexture = nullptr;
-  IDirect3DTexture9* m_pSceneCopyTexture = nullptr;
   IDirect3DTexture9* m_pBlurTargetTexture = nullptr;
-  IDirect3DTexture9* m_pBlurSourceTexture = nullptr;
   IDirect3DTexture9* m_pTinyTexture = nullptr;
   // The bright pass reads the small texture; it renders into this second
   // texture of the same size, never into the texture it samples.
   IDirect3DTexture9* m_pSmallWorkTexture = nullptr;
   IDirect3DSurface9* m_pSmallSurface = nullptr;
-  IDirect3DSurface9* m_pBloomSurface = nullptr;
-  IDirect3DSurface9* m_pSceneCopySurface = nullptr;
   IDirect3DSurface9* m_pBlurTargetSurface = nullptr;
-  IDirect3DSurface9* m_pBlurSourceSurface = nullptr;
   IDirect3DSurface9* m_pTinySurface = nullptr;
   IDirect3DSurface9* m_pSmallWorkSurface = nullptr;
   IDirect3DSurface9* m_pBackBufferSurface = nullptr;
@@ -81,6 +76,8 @@ class CHPostEffects {
  private:
   // Draws each pass of an effect over a quad; false when it cannot begin.
   void DrawEffectQuad(CHEffectRecord* record, const Vertex28* quad);
+  // The bright pass over the small scene; returns the texture holding the glow.
+  IDirect3DTexture9* DrawBrightPass();
 };
 
 // Four screen vertices covering X × Y pixels as a strip: (X − 0.5, −0.5),

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/HEffectFormat.h"
@@ -304,12 +305,21 @@ CHGLSurface::~CHGLSurface() {
   if (m_Texture) m_Texture->Release();
 }
 
+// A number no other buffer of the process ever has: the device remembers
+// which buffer its attribute pointers read by this number, never by the GL
+// name (a deleted buffer's name is handed out again).
+uint64_t NextBufferSerial() {
+  static uint64_t s_Serial = 0;
+  return ++s_Serial;
+}
+
 // Vertex and index buffers keep a copy of their bytes: Lock hands out that
 // copy, Unlock uploads the locked range, and draws check indices against it.
 template <class Interface, class Desc>
 class CHGLBuffer : public Interface {
  public:
-  CHGLBuffer(ContextPtr context, GLenum target, UINT size) : m_Context(std::move(context)), m_Target(target) {
+  CHGLBuffer(ContextPtr context, GLenum target, UINT size)
+      : m_Context(std::move(context)), m_Target(target), m_Serial(NextBufferSerial()) {
     m_Bytes.assign(size, 0);
     glGenBuffers(1, &m_Name);
     glBindBuffer(GL_COPY_WRITE_BUFFER, m_Name);
@@ -337,6 +347,7 @@ class CHGLBuffer : public Interface {
     if (!m_Locked) return D3DERR_INVALIDCALL;
     m_Locked = false;
     if (m_ReadOnly) return S_OK;
+    m_MaxIndexValid = false;
     glBindBuffer(GL_COPY_WRITE_BUFFER, m_Name);
     if (m_Discard) {
       // A new store, so the driver never waits for draws still reading the old one.
@@ -354,9 +365,31 @@ class CHGLBuffer : public Interface {
     return S_OK;
   }
 
+  // The greatest 16-bit index among `count` indices from `start` (bounds
+  // checked by the caller); the last answer is kept until the bytes change.
+  uint16_t MaxIndex(UINT start, UINT count) {
+    if (m_MaxIndexValid && m_MaxIndexStart == start && m_MaxIndexCount == count) return m_MaxIndex;
+    uint16_t maxIndex = 0;
+    const uint8_t* ib = m_Bytes.data() + static_cast<size_t>(start) * 2;
+    for (UINT i = 0; i < count; ++i) {
+      uint16_t v;
+      std::memcpy(&v, ib + static_cast<size_t>(i) * 2, 2);
+      maxIndex = std::max(maxIndex, v);
+    }
+    m_MaxIndexValid = true;
+    m_MaxIndexStart = start;
+    m_MaxIndexCount = count;
+    m_MaxIndex = maxIndex;
+    return maxIndex;
+  }
+
   ContextPtr m_Context;
   GLenum m_Target;
+  uint64_t m_Serial;
   GLuint m_Name = 0;
+  bool m_MaxIndexValid = false;
+  UINT m_MaxIndexStart = 0, m_MaxIndexCount = 0;
+  uint16_t m_MaxIndex = 0;
   std::vector<uint8_t> m_Bytes;
   Desc m_Desc;
   bool m_Locked = false, m_Discard = false, m_ReadOnly = false;
@@ -370,17 +403,55 @@ using CHGLIndexBuffer = CHGLBuffer<IDirect3DIndexBuffer9, D3DINDEXBUFFER_DESC>;
 
 enum UniformGroup { GroupTransform = 0, GroupLighting, GroupStages, GroupCount };
 
+// Vertex attribute locations: position, normal, diffuse, specular, texture
+// coordinates 0 and 1.
+constexpr GLuint kAttributes = 6;
+
+// Binding points of the uniform buffers shared by every program.
+constexpr GLuint kLightBinding = 0;
+constexpr GLuint kStageBinding = 1;
+
+// The uniform block HLightState as std140 lays it out.
+struct CHLightBlock {
+  float globalAmbient[4];
+  float matDiffuse[4];
+  float matAmbient[4];
+  float matSpecular[4];
+  float matEmissive[4];
+  int32_t materialSource[4];
+  int32_t lighting, localViewer, normalizeNormals, specularEnable;
+  float matPower;
+  int32_t lightCount;
+  int32_t pad[2];
+  int32_t lightType[HMAX_LIGHTS][4];  // arrays of scalars and vec3 take 16 bytes an element
+  float lightPos[HMAX_LIGHTS][4];
+  float lightDir[HMAX_LIGHTS][4];
+  float lightDiffuse[HMAX_LIGHTS][4];
+  float lightSpecular[HMAX_LIGHTS][4];
+  float lightAmbient[HMAX_LIGHTS][4];
+  float lightAtten[HMAX_LIGHTS][4];
+};
+static_assert(sizeof(CHLightBlock) == 128 + 7 * 16 * HMAX_LIGHTS, "std140 layout of HLightState");
+
+// The uniform block HStageState as std140 lays it out.
+struct CHStageBlock {
+  int32_t colorStage[2][4];
+  int32_t alphaStage[2][4];
+  int32_t texCoordIndex[2][4];
+  int32_t fragSpecular, alphaFunc;
+  float alphaRef;
+  int32_t pad;
+};
+static_assert(sizeof(CHStageBlock) == 112, "std140 layout of HStageState");
+
 struct CHGLProgram {
   GLuint id = 0;
   GLint world = -1, view = -1, projection = -1, worldView = -1, worldViewProj = -1, normalMatrix = -1;
   GLint pretransformed = -1, targetSize = -1;
-  GLint lighting = -1, localViewer = -1, normalizeNormals = -1, specularEnable = -1, globalAmbient = -1;
-  GLint matDiffuse = -1, matAmbient = -1, matSpecular = -1, matEmissive = -1, matPower = -1, materialSource = -1;
-  GLint lightCount = -1, lightType = -1, lightPos = -1, lightDir = -1, lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1,
-        lightAtten = -1;
-  GLint colorStage = -1, alphaStage = -1, texCoordIndex = -1, fragSpecular = -1, alphaFunc = -1, alphaRef = -1;
   std::vector<GLint> params;  // effect parameters by index
-  uint64_t serial[GroupCount] = {0, 0, 0};
+  bool builtIn = false;       // a variant of the built-in program
+  unsigned attributes = 0;    // bit n: the program reads attribute location n
+  uint64_t transformSerial = 0;
   int lastPretransformed = -1;
   float lastTarget[2] = {-1, -1};
 
@@ -443,31 +514,21 @@ std::unique_ptr<CHGLProgram> BuildProgram(const std::string& vertex, const std::
   p->normalMatrix = loc("hu_NormalMatrix");
   p->pretransformed = loc("hu_Pretransformed");
   p->targetSize = loc("hu_TargetSize");
-  p->lighting = loc("hu_Lighting");
-  p->localViewer = loc("hu_LocalViewer");
-  p->normalizeNormals = loc("hu_NormalizeNormals");
-  p->specularEnable = loc("hu_SpecularEnable");
-  p->globalAmbient = loc("hu_GlobalAmbient");
-  p->matDiffuse = loc("hu_MatDiffuse");
-  p->matAmbient = loc("hu_MatAmbient");
-  p->matSpecular = loc("hu_MatSpecular");
-  p->matEmissive = loc("hu_MatEmissive");
-  p->matPower = loc("hu_MatPower");
-  p->materialSource = loc("hu_MaterialSource");
-  p->lightCount = loc("hu_LightCount");
-  p->lightType = loc("hu_LightType");
-  p->lightPos = loc("hu_LightPos");
-  p->lightDir = loc("hu_LightDir");
-  p->lightDiffuse = loc("hu_LightDiffuse");
-  p->lightSpecular = loc("hu_LightSpecular");
-  p->lightAmbient = loc("hu_LightAmbient");
-  p->lightAtten = loc("hu_LightAtten");
-  p->colorStage = loc("hu_ColorStage");
-  p->alphaStage = loc("hu_AlphaStage");
-  p->texCoordIndex = loc("hu_TexCoordIndex");
-  p->fragSpecular = loc("hu_FragSpecular");
-  p->alphaFunc = loc("hu_AlphaFunc");
-  p->alphaRef = loc("hu_AlphaRef");
+  GLint activeAttributes = 0;
+  glGetProgramiv(p->id, GL_ACTIVE_ATTRIBUTES, &activeAttributes);
+  for (GLint i = 0; i < activeAttributes; ++i) {
+    char name[64];
+    GLint size = 0;
+    GLenum type = 0;
+    glGetActiveAttrib(p->id, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
+    GLint location = glGetAttribLocation(p->id, name);
+    if (location >= 0 && location < static_cast<GLint>(kAttributes)) p->attributes |= 1u << location;
+  }
+  // The uniform buffers of the fixed state, at the binding points the device fills.
+  GLuint lightBlock = glGetUniformBlockIndex(p->id, "HLightState");
+  if (lightBlock != GL_INVALID_INDEX) glUniformBlockBinding(p->id, lightBlock, kLightBinding);
+  GLuint stageBlock = glGetUniformBlockIndex(p->id, "HStageState");
+  if (stageBlock != GL_INVALID_INDEX) glUniformBlockBinding(p->id, stageBlock, kStageBinding);
   glUseProgram(p->id);
   GLint s0 = loc("hs_Stage0"), s1 = loc("hs_Stage1");
   if (s0 >= 0) glUniform1i(s0, 0);
@@ -491,6 +552,88 @@ std::string ParameterDeclarations(const std::vector<CHEffectParameter>& params, 
 }
 
 constexpr const char* kVersion = "#version 330 core\n";
+
+// The fixed-function state a variant of the built-in program is made for,
+// packed into 64 bits. Values the shaders treat alike are stored alike, so
+// that they share a variant.
+struct CHFixedKey {
+  bool pretransformed;
+  bool lighting;
+  int lights;          // enabled lights
+  int directional;     // bit i: light i (of the enabled ones) is directional
+  bool localViewer, normalize, specular;
+  int source[4];       // material sources: 0 material, 1 diffuse, 2 specular colour
+  int color[2][3];     // per stage: op (1 disable, 2 arg 1, 3 arg 2, 4 modulate), arg 1, arg 2
+  int alpha[2][3];     // the same for alpha
+  int uv[2];           // texture coordinate set of each stage
+  bool texture[2];     // a texture is bound (else the stage reads white)
+  int alphaFunc;       // 0 no test, 1..8 the comparison
+
+  uint64_t Pack() const {
+    uint64_t k = 0;
+    auto put = [&k](uint64_t value, int bits) { k = (k << bits) | (value & ((1u << bits) - 1)); };
+    put(pretransformed, 1);
+    put(lighting, 1);
+    put(static_cast<uint64_t>(lights), 4);
+    put(static_cast<uint64_t>(directional), 8);
+    put(localViewer, 1);
+    put(normalize, 1);
+    put(specular, 1);
+    for (int v : source) put(static_cast<uint64_t>(v), 2);
+    for (int s = 0; s < 2; ++s) {
+      put(static_cast<uint64_t>(color[s][0]), 3);
+      put(static_cast<uint64_t>(color[s][1]), 2);
+      put(static_cast<uint64_t>(color[s][2]), 2);
+      put(static_cast<uint64_t>(alpha[s][0]), 3);
+      put(static_cast<uint64_t>(alpha[s][1]), 2);
+      put(static_cast<uint64_t>(alpha[s][2]), 2);
+      put(static_cast<uint64_t>(uv[s]), 1);
+      put(texture[s], 1);
+    }
+    put(static_cast<uint64_t>(alphaFunc), 4);
+    return k;
+  }
+
+  // The macros the specialised stage bodies read.
+  std::string Defines() const {
+    std::string d;
+    auto def = [&d](const char* name, int value) {
+      d += "#define ";
+      d += name;
+      d += ' ';
+      d += std::to_string(value);
+      d += '\n';
+    };
+    def("HK_PRETRANSFORMED", pretransformed);
+    def("HK_LIGHTING", lighting);
+    def("HK_LIGHTS", lights);
+    def("HK_DIRECTIONAL", directional);
+    def("HK_LOCAL_VIEWER", localViewer);
+    def("HK_NORMALIZE", normalize);
+    def("HK_SPECULAR", specular);
+    def("HK_SOURCE_DIFFUSE", source[0]);
+    def("HK_SOURCE_AMBIENT", source[1]);
+    def("HK_SOURCE_SPECULAR", source[2]);
+    def("HK_SOURCE_EMISSIVE", source[3]);
+    const char* names[2][9] = {{"HK_STAGE0_COLOR", "HK_STAGE0_COLOR1", "HK_STAGE0_COLOR2", "HK_STAGE0_ALPHA",
+                                "HK_STAGE0_ALPHA1", "HK_STAGE0_ALPHA2", "HK_STAGE0_UV", "HK_STAGE0_TEXTURE", ""},
+                               {"HK_STAGE1_COLOR", "HK_STAGE1_COLOR1", "HK_STAGE1_COLOR2", "HK_STAGE1_ALPHA",
+                                "HK_STAGE1_ALPHA1", "HK_STAGE1_ALPHA2", "HK_STAGE1_UV", "HK_STAGE1_TEXTURE", ""}};
+    for (int s = 0; s < 2; ++s) {
+      for (int i = 0; i < 3; ++i) def(names[s][i], color[s][i]);
+      for (int i = 0; i < 3; ++i) def(names[s][3 + i], alpha[s][i]);
+      def(names[s][6], uv[s]);
+      def(names[s][7], texture[s]);
+    }
+    def("HK_ALPHA_FUNC", alphaFunc);
+    return d;
+  }
+};
+
+// A stage operation as the combiners treat it.
+int StageOp(DWORD op) { return (op == 1 || op == 2 || op == 3) ? static_cast<int>(op) : 4; }
+// A stage argument as the combiners treat it: 2 texture, 1 current, 0 diffuse.
+int StageArg(DWORD arg) { return (arg == 1 || arg == 2) ? static_cast<int>(arg) : 0; }
 
 class CHGLDevice;
 
@@ -687,7 +830,12 @@ class CHGLDevice : public IDirect3DDevice9 {
   void ApplyTextures();
   void UploadUniforms(CHGLProgram* p);
   HRESULT PrepareDraw(UINT stride);
-  void SetAttributes(const uint8_t* base);
+  void SetAttributes(uint64_t buffer, GLuint name, uintptr_t base);
+  void BindIndices(uint64_t buffer, GLuint name);
+  // Copies `size` bytes into a streaming buffer at a multiple of `align` and
+  // returns that offset; the buffer gets new storage when it is full.
+  size_t Stream(GLenum target, GLuint name, size_t* capacity, size_t* position, const void* data, size_t size,
+                size_t align);
   CHGLSurface* Resolve(CHGLSurface* surface);
 
   ContextPtr m_Context;
@@ -708,6 +856,27 @@ class CHGLDevice : public IDirect3DDevice9 {
   DWORD m_FVF = 0;
   bool m_StateDirty = true;
   uint64_t m_Serial[GroupCount] = {1, 1, 1};
+  uint64_t m_UploadedSerial[GroupCount] = {0, 0, 0};  // of the uniform buffers
+  uint64_t m_ProductSerial = 0;                       // of the products below
+  D3DMATRIX m_WorldView, m_WorldViewProj;
+  float m_NormalMatrix[9] = {};
+  // What the vertex array's attributes and element buffer read: buffer serial
+  // (0: none yet), byte offset, vertex format.
+  uint64_t m_AttribBuffer = 0, m_IndexBinding = 0;
+  uintptr_t m_AttribBase = 0;
+  DWORD m_AttribFvf = 0;
+  unsigned m_AttribReads = 0;
+  // Each attribute location: switched on, and where its pointer reads.
+  struct CHAttribute {
+    bool enabled = false;
+    uint64_t buffer = 0;
+    uintptr_t base = 0;
+    DWORD fvf = 0;
+  };
+  CHAttribute m_Attributes[kAttributes];
+  // The streaming buffers of the drawn-from-memory calls.
+  size_t m_StreamVboCapacity = 0, m_StreamVboPosition = 0, m_StreamIboCapacity = 0, m_StreamIboPosition = 0;
+  const uint64_t m_StreamVboSerial = NextBufferSerial(), m_StreamIboSerial = NextBufferSerial();
 
   CHGLVertexBuffer* m_Stream = nullptr;
   UINT m_StreamOffset = 0, m_StreamStride = 0;
@@ -721,10 +890,21 @@ class CHGLDevice : public IDirect3DDevice9 {
   UINT m_TargetWidth = 1, m_TargetHeight = 1;
 
   GLuint m_Vao = 0, m_DrawFbo = 0, m_ReadFbo = 0, m_StreamVbo = 0, m_StreamIbo = 0, m_White = 0;
+  GLuint m_LightUbo = 0, m_StageUbo = 0;
   GLuint m_Samplers[HMAX_STAGES] = {};
   GLuint m_ResolveTexture = 0;
   UINT m_ResolveWidth = 0, m_ResolveHeight = 0;
-  std::unique_ptr<CHGLProgram> m_FixedProgram;
+  CHGLProgram* FixedProgram();
+  CHFixedKey FixedKey() const;
+
+  std::unique_ptr<CHGLProgram> m_FixedProgram;  // the uniform-driven program (the effects' default)
+  // Variants of the built-in program by packed state, and the one the last
+  // draw used (valid while the serials and bindings below are unchanged).
+  std::unordered_map<uint64_t, std::unique_ptr<CHGLProgram>> m_FixedVariants;
+  CHGLProgram* m_FixedVariant = nullptr;
+  uint64_t m_VariantSerial[GroupCount] = {0, 0, 0};
+  DWORD m_VariantFvf = 0;
+  bool m_VariantTexture[2] = {};
   CHGLProgram* m_EffectProgram = nullptr;
   CHGLProgram* m_CurrentProgram = nullptr;
   CHGLSurface m_ResolveSurface{nullptr};
@@ -741,10 +921,11 @@ CHGLDevice::~CHGLDevice() {
   if (m_Target) m_Target->Release();
   if (m_Depth) m_Depth->Release();
   ReleaseBackBuffer();
+  m_FixedVariants.clear();
   m_FixedProgram.reset();
   glDeleteSamplers(HMAX_STAGES, m_Samplers);
-  GLuint buffers[2] = {m_StreamVbo, m_StreamIbo};
-  glDeleteBuffers(2, buffers);
+  GLuint buffers[4] = {m_StreamVbo, m_StreamIbo, m_LightUbo, m_StageUbo};
+  glDeleteBuffers(4, buffers);
   GLuint fbos[2] = {m_DrawFbo, m_ReadFbo};
   glDeleteFramebuffers(2, fbos);
   glDeleteVertexArrays(1, &m_Vao);
@@ -850,10 +1031,23 @@ HRESULT CHGLDevice::Init(const D3DPRESENT_PARAMETERS& pp) {
   m_PP = pp;
   glGenVertexArrays(1, &m_Vao);
   glBindVertexArray(m_Vao);
+  // What screen-space vertices lack: no normal, no specular colour, no second
+  // set of texture coordinates. Attributes without an array read these.
+  glVertexAttrib3f(1, 0, 0, 0);
+  glVertexAttrib4f(3, 0, 0, 0, 0);
+  glVertexAttrib2f(5, 0, 0);
   glGenFramebuffers(1, &m_DrawFbo);
   glGenFramebuffers(1, &m_ReadFbo);
   glGenBuffers(1, &m_StreamVbo);
   glGenBuffers(1, &m_StreamIbo);
+  glGenBuffers(1, &m_LightUbo);
+  glBindBuffer(GL_UNIFORM_BUFFER, m_LightUbo);
+  glBufferData(GL_UNIFORM_BUFFER, sizeof(CHLightBlock), nullptr, GL_DYNAMIC_DRAW);
+  glBindBufferBase(GL_UNIFORM_BUFFER, kLightBinding, m_LightUbo);
+  glGenBuffers(1, &m_StageUbo);
+  glBindBuffer(GL_UNIFORM_BUFFER, m_StageUbo);
+  glBufferData(GL_UNIFORM_BUFFER, sizeof(CHStageBlock), nullptr, GL_DYNAMIC_DRAW);
+  glBindBufferBase(GL_UNIFORM_BUFFER, kStageBinding, m_StageUbo);
   glGenSamplers(HMAX_STAGES, m_Samplers);
   for (UINT s = 0; s < HMAX_STAGES; ++s) glBindSampler(s, m_Samplers[s]);
   glGenTextures(1, &m_White);
@@ -874,6 +1068,7 @@ HRESULT CHGLDevice::Init(const D3DPRESENT_PARAMETERS& pp) {
     HLog("OpenGL: the built-in shader does not compile:\n%s\n", log.c_str());
     return E_FAIL;
   }
+  m_FixedProgram->builtIn = true;
   SetDefaultState();
   HRESULT hr = CreateBackBuffer(pp);
   if (FAILED(hr)) return hr;
@@ -965,6 +1160,10 @@ HRESULT CHGLDevice::Clear(DWORD count, const RECT* rects, DWORD flags, D3DCOLOR 
     glClearStencil(static_cast<GLint>(stencil));
     mask |= GL_STENCIL_BUFFER_BIT;
   }
+  // Nothing ever reads the stencil bits (the device has no stencil test), so a
+  // depth clear takes them along: clearing the depth alone would make the
+  // driver keep them, a read and write of every depth value.
+  if (mask & GL_DEPTH_BUFFER_BIT) mask |= GL_STENCIL_BUFFER_BIT;
   glDisable(GL_SCISSOR_TEST);
   glClear(mask);
   m_StateDirty = true;  // colour and depth masks are set again before the next draw
@@ -1013,11 +1212,12 @@ HRESULT CHGLDevice::Present(const RECT* source, const RECT* dest, HWND, const vo
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  // Rows are stored top first; the window's are bottom first.
+  // Rows are stored top first; the window's are bottom first. The copy covers
+  // the whole window, so the window is not cleared first; at the same size it
+  // copies pixel for pixel.
+  const bool sameSize = static_cast<int>(back->m_Desc.Width) == dw && static_cast<int>(back->m_Desc.Height) == dh;
   glBlitFramebuffer(0, 0, static_cast<GLint>(back->m_Desc.Width), static_cast<GLint>(back->m_Desc.Height), 0, dh, dw,
-                    0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                    0, GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
   SDL_GL_SwapWindow(m_Context->window);
   m_TargetDirty = true;
   m_StateDirty = true;
@@ -1118,53 +1318,55 @@ void CHGLDevice::UploadUniforms(CHGLProgram* p) {
     p->lastTarget[1] = static_cast<float>(m_TargetHeight);
     glUniform2f(p->targetSize, p->lastTarget[0], p->lastTarget[1]);
   }
-  if (p->serial[GroupTransform] != m_Serial[GroupTransform]) {
-    p->serial[GroupTransform] = m_Serial[GroupTransform];
+  // The built-in program's screen-space draws never read the matrices; they
+  // are brought up to date by its next draw in 3-D.
+  const bool matricesUnused = pre && p->builtIn;
+  if (!matricesUnused && p->transformSerial != m_Serial[GroupTransform]) {
+    p->transformSerial = m_Serial[GroupTransform];
     // Row-major matrices uploaded as they are read as their transposes, so the
-    // shaders compute M * v where the engine computes v * M.
-    D3DMATRIX wv = Multiply(m_Transform[D3DTS_WORLD], m_Transform[D3DTS_VIEW]);
-    D3DMATRIX wvp = Multiply(wv, m_Transform[D3DTS_PROJECTION]);
-    glUniformMatrix4fv(p->world, 1, GL_FALSE, &m_Transform[D3DTS_WORLD]._11);
-    glUniformMatrix4fv(p->view, 1, GL_FALSE, &m_Transform[D3DTS_VIEW]._11);
-    glUniformMatrix4fv(p->projection, 1, GL_FALSE, &m_Transform[D3DTS_PROJECTION]._11);
-    glUniformMatrix4fv(p->worldView, 1, GL_FALSE, &wv._11);
-    glUniformMatrix4fv(p->worldViewProj, 1, GL_FALSE, &wvp._11);
-    float n[9];
-    NormalMatrix(wv, n);
-    glUniformMatrix3fv(p->normalMatrix, 1, GL_FALSE, n);
+    // shaders compute M * v where the engine computes v * M. Only what the
+    // program reads is uploaded.
+    if (m_ProductSerial != m_Serial[GroupTransform]) {
+      m_ProductSerial = m_Serial[GroupTransform];
+      m_WorldView = Multiply(m_Transform[D3DTS_WORLD], m_Transform[D3DTS_VIEW]);
+      m_WorldViewProj = Multiply(m_WorldView, m_Transform[D3DTS_PROJECTION]);
+      NormalMatrix(m_WorldView, m_NormalMatrix);
+    }
+    if (p->world >= 0) glUniformMatrix4fv(p->world, 1, GL_FALSE, &m_Transform[D3DTS_WORLD]._11);
+    if (p->view >= 0) glUniformMatrix4fv(p->view, 1, GL_FALSE, &m_Transform[D3DTS_VIEW]._11);
+    if (p->projection >= 0) glUniformMatrix4fv(p->projection, 1, GL_FALSE, &m_Transform[D3DTS_PROJECTION]._11);
+    if (p->worldView >= 0) glUniformMatrix4fv(p->worldView, 1, GL_FALSE, &m_WorldView._11);
+    if (p->worldViewProj >= 0) glUniformMatrix4fv(p->worldViewProj, 1, GL_FALSE, &m_WorldViewProj._11);
+    if (p->normalMatrix >= 0) glUniformMatrix3fv(p->normalMatrix, 1, GL_FALSE, m_NormalMatrix);
   }
-  if (p->serial[GroupLighting] != m_Serial[GroupLighting]) {
-    p->serial[GroupLighting] = m_Serial[GroupLighting];
-    glUniform1i(p->lighting, m_RS[D3DRS_LIGHTING] ? 1 : 0);
-    glUniform1i(p->localViewer, m_RS[D3DRS_LOCALVIEWER] ? 1 : 0);
-    glUniform1i(p->normalizeNormals, m_RS[D3DRS_NORMALIZENORMALS] ? 1 : 0);
-    glUniform1i(p->specularEnable, m_RS[D3DRS_SPECULARENABLE] ? 1 : 0);
-    float ambient[4];
-    ColorToFloats(m_RS[D3DRS_AMBIENT], ambient);
-    glUniform4fv(p->globalAmbient, 1, ambient);
-    glUniform4fv(p->matDiffuse, 1, &m_Material.Diffuse.r);
-    glUniform4fv(p->matAmbient, 1, &m_Material.Ambient.r);
-    glUniform4fv(p->matSpecular, 1, &m_Material.Specular.r);
-    glUniform4fv(p->matEmissive, 1, &m_Material.Emissive.r);
-    glUniform1f(p->matPower, m_Material.Power);
-    glUniform4i(p->materialSource, static_cast<GLint>(m_RS[D3DRS_DIFFUSEMATERIALSOURCE]),
-                static_cast<GLint>(m_RS[D3DRS_AMBIENTMATERIALSOURCE]),
-                static_cast<GLint>(m_RS[D3DRS_SPECULARMATERIALSOURCE]),
-                static_cast<GLint>(m_RS[D3DRS_EMISSIVEMATERIALSOURCE]));
-    GLint type[HMAX_LIGHTS] = {};
-    float pos[HMAX_LIGHTS * 3] = {}, dir[HMAX_LIGHTS * 3] = {}, dif[HMAX_LIGHTS * 4] = {}, spe[HMAX_LIGHTS * 4] = {},
-          amb[HMAX_LIGHTS * 4] = {}, att[HMAX_LIGHTS * 4] = {};
+  if (m_UploadedSerial[GroupLighting] != m_Serial[GroupLighting]) {
+    m_UploadedSerial[GroupLighting] = m_Serial[GroupLighting];
+    CHLightBlock b{};
+    b.lighting = m_RS[D3DRS_LIGHTING] ? 1 : 0;
+    b.localViewer = m_RS[D3DRS_LOCALVIEWER] ? 1 : 0;
+    b.normalizeNormals = m_RS[D3DRS_NORMALIZENORMALS] ? 1 : 0;
+    b.specularEnable = m_RS[D3DRS_SPECULARENABLE] ? 1 : 0;
+    ColorToFloats(m_RS[D3DRS_AMBIENT], b.globalAmbient);
+    std::memcpy(b.matDiffuse, &m_Material.Diffuse, 16);
+    std::memcpy(b.matAmbient, &m_Material.Ambient, 16);
+    std::memcpy(b.matSpecular, &m_Material.Specular, 16);
+    std::memcpy(b.matEmissive, &m_Material.Emissive, 16);
+    b.matPower = m_Material.Power;
+    b.materialSource[0] = static_cast<int32_t>(m_RS[D3DRS_DIFFUSEMATERIALSOURCE]);
+    b.materialSource[1] = static_cast<int32_t>(m_RS[D3DRS_AMBIENTMATERIALSOURCE]);
+    b.materialSource[2] = static_cast<int32_t>(m_RS[D3DRS_SPECULARMATERIALSOURCE]);
+    b.materialSource[3] = static_cast<int32_t>(m_RS[D3DRS_EMISSIVEMATERIALSOURCE]);
     const D3DMATRIX& v = m_Transform[D3DTS_VIEW];
     // Enabled lights only, in index order, so the shader loops over those.
     int n = 0;
     for (UINT i = 0; i < HMAX_LIGHTS; ++i) {
       if (!m_LightOn[i]) continue;
       const D3DLIGHT9& l = m_Lights[i];
-      type[n] = l.Type == D3DLIGHT_DIRECTIONAL ? 3 : 1;  // a spot light shines as a point light
+      b.lightType[n][0] = l.Type == D3DLIGHT_DIRECTIONAL ? 3 : 1;  // a spot light shines as a point light
       const D3DVECTOR& P = l.Position;
-      pos[n * 3 + 0] = P.x * v._11 + P.y * v._21 + P.z * v._31 + v._41;
-      pos[n * 3 + 1] = P.x * v._12 + P.y * v._22 + P.z * v._32 + v._42;
-      pos[n * 3 + 2] = P.x * v._13 + P.y * v._23 + P.z * v._33 + v._43;
+      b.lightPos[n][0] = P.x * v._11 + P.y * v._21 + P.z * v._31 + v._41;
+      b.lightPos[n][1] = P.x * v._12 + P.y * v._22 + P.z * v._32 + v._42;
+      b.lightPos[n][2] = P.x * v._13 + P.y * v._23 + P.z * v._33 + v._43;
       const D3DVECTOR& D = l.Direction;
       float dx = -(D.x * v._11 + D.y * v._21 + D.z * v._31);
       float dy = -(D.x * v._12 + D.y * v._22 + D.z * v._32);
@@ -1175,46 +1377,113 @@ void CHGLDevice::UploadUniforms(CHGLProgram* p) {
         dy /= len;
         dz /= len;
       }
-      dir[n * 3 + 0] = dx;
-      dir[n * 3 + 1] = dy;
-      dir[n * 3 + 2] = dz;
-      std::memcpy(&dif[n * 4], &l.Diffuse, 16);
-      std::memcpy(&spe[n * 4], &l.Specular, 16);
-      std::memcpy(&amb[n * 4], &l.Ambient, 16);
-      att[n * 4 + 0] = l.Attenuation0;
-      att[n * 4 + 1] = l.Attenuation1;
-      att[n * 4 + 2] = l.Attenuation2;
-      att[n * 4 + 3] = l.Range;
+      b.lightDir[n][0] = dx;
+      b.lightDir[n][1] = dy;
+      b.lightDir[n][2] = dz;
+      std::memcpy(b.lightDiffuse[n], &l.Diffuse, 16);
+      std::memcpy(b.lightSpecular[n], &l.Specular, 16);
+      std::memcpy(b.lightAmbient[n], &l.Ambient, 16);
+      b.lightAtten[n][0] = l.Attenuation0;
+      b.lightAtten[n][1] = l.Attenuation1;
+      b.lightAtten[n][2] = l.Attenuation2;
+      b.lightAtten[n][3] = l.Range;
       ++n;
     }
-    glUniform1i(p->lightCount, n);
-    glUniform1iv(p->lightType, HMAX_LIGHTS, type);
-    glUniform3fv(p->lightPos, HMAX_LIGHTS, pos);
-    glUniform3fv(p->lightDir, HMAX_LIGHTS, dir);
-    glUniform4fv(p->lightDiffuse, HMAX_LIGHTS, dif);
-    glUniform4fv(p->lightSpecular, HMAX_LIGHTS, spe);
-    glUniform4fv(p->lightAmbient, HMAX_LIGHTS, amb);
-    glUniform4fv(p->lightAtten, HMAX_LIGHTS, att);
+    b.lightCount = n;
+    glBindBuffer(GL_UNIFORM_BUFFER, m_LightUbo);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof b, &b);
   }
-  if (p->serial[GroupStages] != m_Serial[GroupStages]) {
-    p->serial[GroupStages] = m_Serial[GroupStages];
-    GLint color[6], alpha[6], uv[2];
+  if (m_UploadedSerial[GroupStages] != m_Serial[GroupStages]) {
+    m_UploadedSerial[GroupStages] = m_Serial[GroupStages];
+    CHStageBlock b{};
     for (int s = 0; s < 2; ++s) {
-      color[s * 3 + 0] = static_cast<GLint>(m_TSS[s][D3DTSS_COLOROP]);
-      color[s * 3 + 1] = static_cast<GLint>(m_TSS[s][D3DTSS_COLORARG1]);
-      color[s * 3 + 2] = static_cast<GLint>(m_TSS[s][D3DTSS_COLORARG2]);
-      alpha[s * 3 + 0] = static_cast<GLint>(m_TSS[s][D3DTSS_ALPHAOP]);
-      alpha[s * 3 + 1] = static_cast<GLint>(m_TSS[s][D3DTSS_ALPHAARG1]);
-      alpha[s * 3 + 2] = static_cast<GLint>(m_TSS[s][D3DTSS_ALPHAARG2]);
-      uv[s] = static_cast<GLint>(m_TSS[s][D3DTSS_TEXCOORDINDEX]);
+      b.colorStage[s][0] = static_cast<int32_t>(m_TSS[s][D3DTSS_COLOROP]);
+      b.colorStage[s][1] = static_cast<int32_t>(m_TSS[s][D3DTSS_COLORARG1]);
+      b.colorStage[s][2] = static_cast<int32_t>(m_TSS[s][D3DTSS_COLORARG2]);
+      b.alphaStage[s][0] = static_cast<int32_t>(m_TSS[s][D3DTSS_ALPHAOP]);
+      b.alphaStage[s][1] = static_cast<int32_t>(m_TSS[s][D3DTSS_ALPHAARG1]);
+      b.alphaStage[s][2] = static_cast<int32_t>(m_TSS[s][D3DTSS_ALPHAARG2]);
+      b.texCoordIndex[s][0] = static_cast<int32_t>(m_TSS[s][D3DTSS_TEXCOORDINDEX]);
     }
-    glUniform3iv(p->colorStage, 2, color);
-    glUniform3iv(p->alphaStage, 2, alpha);
-    glUniform1iv(p->texCoordIndex, 2, uv);
-    glUniform1i(p->fragSpecular, m_RS[D3DRS_SPECULARENABLE] ? 1 : 0);
-    glUniform1i(p->alphaFunc, m_RS[D3DRS_ALPHATESTENABLE] ? static_cast<GLint>(m_RS[D3DRS_ALPHAFUNC]) : 0);
-    glUniform1f(p->alphaRef, static_cast<float>(m_RS[D3DRS_ALPHAREF] & 0xFF));
+    b.fragSpecular = m_RS[D3DRS_SPECULARENABLE] ? 1 : 0;
+    b.alphaFunc = m_RS[D3DRS_ALPHATESTENABLE] ? static_cast<int32_t>(m_RS[D3DRS_ALPHAFUNC]) : 0;
+    b.alphaRef = static_cast<float>(m_RS[D3DRS_ALPHAREF] & 0xFF);
+    glBindBuffer(GL_UNIFORM_BUFFER, m_StageUbo);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof b, &b);
   }
+}
+
+CHFixedKey CHGLDevice::FixedKey() const {
+  CHFixedKey k{};
+  k.pretransformed = m_FVF == HFVF_VERTEX28;
+  k.specular = m_RS[D3DRS_SPECULARENABLE] != 0;
+  // Screen-space vertices are never lit.
+  if (!k.pretransformed && m_RS[D3DRS_LIGHTING]) {
+    k.lighting = true;
+    for (UINT i = 0; i < HMAX_LIGHTS; ++i) {
+      if (!m_LightOn[i]) continue;
+      if (m_Lights[i].Type == D3DLIGHT_DIRECTIONAL) k.directional |= 1 << k.lights;
+      ++k.lights;
+    }
+    k.localViewer = m_RS[D3DRS_LOCALVIEWER] != 0;
+    k.normalize = m_RS[D3DRS_NORMALIZENORMALS] != 0;
+    const D3DRENDERSTATETYPE sources[4] = {D3DRS_DIFFUSEMATERIALSOURCE, D3DRS_AMBIENTMATERIALSOURCE,
+                                           D3DRS_SPECULARMATERIALSOURCE, D3DRS_EMISSIVEMATERIALSOURCE};
+    for (int i = 0; i < 4; ++i) {
+      DWORD v = m_RS[sources[i]];
+      k.source[i] = (v == 1 || v == 2) ? static_cast<int>(v) : 0;
+    }
+  }
+  for (int s = 0; s < 2; ++s) {
+    k.color[s][0] = StageOp(m_TSS[s][D3DTSS_COLOROP]);
+    k.color[s][1] = StageArg(m_TSS[s][D3DTSS_COLORARG1]);
+    k.color[s][2] = StageArg(m_TSS[s][D3DTSS_COLORARG2]);
+    k.alpha[s][0] = StageOp(m_TSS[s][D3DTSS_ALPHAOP]);
+    k.alpha[s][1] = StageArg(m_TSS[s][D3DTSS_ALPHAARG1]);
+    k.alpha[s][2] = StageArg(m_TSS[s][D3DTSS_ALPHAARG2]);
+    k.uv[s] = m_TSS[s][D3DTSS_TEXCOORDINDEX] == 1 ? 1 : 0;
+    k.texture[s] = m_Textures[s] != nullptr;
+  }
+  if (m_RS[D3DRS_ALPHATESTENABLE]) {
+    DWORD f = m_RS[D3DRS_ALPHAFUNC];
+    k.alphaFunc = (f >= 1 && f <= 8) ? static_cast<int>(f) : 1;  // an unknown comparison never passes
+  }
+  return k;
+}
+
+CHGLProgram* CHGLDevice::FixedProgram() {
+  const bool texture[2] = {m_Textures[0] != nullptr, m_Textures[1] != nullptr};
+  if (m_FixedVariant && m_VariantSerial[GroupLighting] == m_Serial[GroupLighting] &&
+      m_VariantSerial[GroupStages] == m_Serial[GroupStages] && m_VariantFvf == m_FVF &&
+      m_VariantTexture[0] == texture[0] && m_VariantTexture[1] == texture[1])
+    return m_FixedVariant;
+  m_VariantSerial[GroupLighting] = m_Serial[GroupLighting];
+  m_VariantSerial[GroupStages] = m_Serial[GroupStages];
+  m_VariantFvf = m_FVF;
+  m_VariantTexture[0] = texture[0];
+  m_VariantTexture[1] = texture[1];
+  const CHFixedKey key = FixedKey();
+  auto& slot = m_FixedVariants[key.Pack()];
+  if (!slot) {
+    const std::string defines = key.Defines();
+    std::string log;
+    slot = BuildProgram(std::string(kVersion) + defines + kHGLVertexPrelude + kHGLFixedVertexMain,
+                        std::string(kVersion) + defines + kHGLFragmentPrelude + kHGLFixedFragmentMain, nullptr, &log);
+    if (slot) {
+      slot->builtIn = true;
+      m_CurrentProgram = slot.get();  // building made it current
+    } else {
+      // Never expected (the generic program compiled); that state then draws
+      // with the generic program.
+      HLog("OpenGL: a variant of the built-in shader does not compile:\n%s\n", log.c_str());
+      m_CurrentProgram = nullptr;
+      m_FixedVariants.erase(key.Pack());
+      m_FixedVariant = m_FixedProgram.get();
+      return m_FixedVariant;
+    }
+  }
+  m_FixedVariant = slot.get();
+  return m_FixedVariant;
 }
 
 HRESULT CHGLDevice::PrepareDraw(UINT stride) {
@@ -1222,7 +1491,8 @@ HRESULT CHGLDevice::PrepareDraw(UINT stride) {
   if (expected == 0 || stride != expected || !m_Target) return D3DERR_INVALIDCALL;
   ApplyState();
   ApplyTextures();
-  CHGLProgram* p = m_EffectProgram ? m_EffectProgram : m_FixedProgram.get();
+  CHGLProgram* p = m_EffectProgram ? m_EffectProgram : FixedProgram();
+  if (!p) return D3DERR_INVALIDCALL;
   if (p != m_CurrentProgram) {
     glUseProgram(p->id);
     m_CurrentProgram = p;
@@ -1231,37 +1501,77 @@ HRESULT CHGLDevice::PrepareDraw(UINT stride) {
   return S_OK;
 }
 
-// Attribute pointers for the current layout, relative to base in the bound
-// array buffer.
-void CHGLDevice::SetAttributes(const uint8_t* base) {
-  auto at = [base](size_t offset) { return static_cast<const void*>(base + offset); };
-  if (m_FVF == HFVF_VERTEX48) {
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 48, at(0));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 48, at(12));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 48, at(24));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 48, at(28));
-    glEnableVertexAttribArray(4);
-    glVertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, 48, at(32));
-    glEnableVertexAttribArray(5);
-    glVertexAttribPointer(5, 2, GL_FLOAT, GL_FALSE, 48, at(40));
-  } else {
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 28, at(0));
-    glDisableVertexAttribArray(1);
-    glVertexAttrib3f(1, 0, 0, 0);
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 28, at(16));
-    glDisableVertexAttribArray(3);
-    glVertexAttrib4f(3, 0, 0, 0, 0);
-    glEnableVertexAttribArray(4);
-    glVertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, 28, at(20));
-    glDisableVertexAttribArray(5);
-    glVertexAttrib2f(5, 0, 0);
+// Attribute pointers for the current layout at `base` in the buffer; kept
+// as they are when they already read there (re-specifying them makes the
+// driver rebuild its vertex fetch at the next draw).
+void CHGLDevice::SetAttributes(uint64_t buffer, GLuint name, uintptr_t base) {
+  const unsigned reads = m_CurrentProgram ? m_CurrentProgram->attributes : 0x3Fu;
+  if (m_AttribBuffer == buffer && m_AttribBase == base && m_AttribFvf == m_FVF && m_AttribReads == reads) return;
+  m_AttribBuffer = buffer;
+  m_AttribBase = base;
+  m_AttribFvf = m_FVF;
+  m_AttribReads = reads;
+  // Location: components, type, normalised, offset in a 48-byte and in a
+  // 28-byte vertex (-1: not in that layout; the attribute keeps the constant
+  // value Init gave it).
+  struct Layout {
+    GLint size;
+    GLenum type;
+    GLboolean normalized;
+    int offset48, offset28;
+  };
+  static const Layout kLayouts[kAttributes] = {{0, GL_FLOAT, GL_FALSE, 0, 0},  // size by layout: 3 or 4
+                                               {3, GL_FLOAT, GL_FALSE, 12, -1},
+                                               {GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 24, 16},
+                                               {GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 28, -1},
+                                               {2, GL_FLOAT, GL_FALSE, 32, 20},
+                                               {2, GL_FLOAT, GL_FALSE, 40, -1}};
+  const bool wide = m_FVF == HFVF_VERTEX48;
+  const GLsizei stride = wide ? 48 : 28;
+  bool bound = false;
+  for (GLuint loc = 0; loc < kAttributes; ++loc) {
+    const Layout& l = kLayouts[loc];
+    const int offset = wide ? l.offset48 : l.offset28;
+    CHAttribute& a = m_Attributes[loc];
+    // Only what the program reads is fetched; the rest is switched off.
+    if (offset < 0 || !((reads >> loc) & 1u)) {
+      if (a.enabled) glDisableVertexAttribArray(loc);
+      a.enabled = false;
+      continue;
+    }
+    if (!a.enabled) glEnableVertexAttribArray(loc);
+    a.enabled = true;
+    if (a.buffer == buffer && a.base == base && a.fvf == m_FVF) continue;
+    a.buffer = buffer;
+    a.base = base;
+    a.fvf = m_FVF;
+    if (!bound) glBindBuffer(GL_ARRAY_BUFFER, name);
+    bound = true;
+    const GLint size = loc == 0 ? (wide ? 3 : 4) : l.size;
+    glVertexAttribPointer(loc, size, l.type, l.normalized, stride,
+                          reinterpret_cast<const void*>(base + static_cast<uintptr_t>(offset)));
   }
+}
+
+void CHGLDevice::BindIndices(uint64_t buffer, GLuint name) {
+  if (m_IndexBinding == buffer) return;
+  m_IndexBinding = buffer;
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name);
+}
+
+size_t CHGLDevice::Stream(GLenum target, GLuint name, size_t* capacity, size_t* position, const void* data,
+                          size_t size, size_t align) {
+  glBindBuffer(target, name);
+  size_t offset = (*position + align - 1) / align * align;
+  if (offset + size > *capacity) {
+    // New storage: draws already made keep reading the old one.
+    *capacity = std::max<size_t>({*capacity, size, 256u << 10});
+    glBufferData(target, static_cast<GLsizeiptr>(*capacity), nullptr, GL_STREAM_DRAW);
+    offset = 0;
+  }
+  glBufferSubData(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size), data);
+  *position = offset + size;
+  return offset;
 }
 
 HRESULT CHGLDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
@@ -1333,8 +1643,7 @@ HRESULT CHGLDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT 
   if ((static_cast<size_t>(startVertex) + count) * m_StreamStride > available) return D3DERR_INVALIDCALL;
   HRESULT hr = PrepareDraw(m_StreamStride);
   if (FAILED(hr)) return hr;
-  glBindBuffer(GL_ARRAY_BUFFER, m_Stream->m_Name);
-  SetAttributes(reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(m_StreamOffset)));
+  SetAttributes(m_Stream->m_Serial, m_Stream->m_Name, m_StreamOffset);
   glDrawArrays(PrimitiveMode(type), static_cast<GLint>(startVertex), static_cast<GLsizei>(count));
   return S_OK;
 }
@@ -1350,21 +1659,15 @@ HRESULT CHGLDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int baseVertex, 
   // Every index must name a vertex inside the bound buffer.
   size_t available = m_Stream->m_Bytes.size() > m_StreamOffset ? m_Stream->m_Bytes.size() - m_StreamOffset : 0;
   size_t vertices = available / m_StreamStride;
-  uint16_t maxIndex = 0;
-  const uint8_t* ib = m_IndexBuffer->m_Bytes.data();
-  for (UINT i = 0; i < count; ++i) {
-    uint16_t v;
-    std::memcpy(&v, ib + (static_cast<size_t>(startIndex) + i) * 2, 2);
-    maxIndex = std::max(maxIndex, v);
-  }
+  uint16_t maxIndex = m_IndexBuffer->MaxIndex(startIndex, count);
   if (static_cast<size_t>(baseVertex) + maxIndex >= vertices) return D3DERR_INVALIDCALL;
   HRESULT hr = PrepareDraw(m_StreamStride);
   if (FAILED(hr)) return hr;
-  glBindBuffer(GL_ARRAY_BUFFER, m_Stream->m_Name);
-  SetAttributes(reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(m_StreamOffset)));
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_IndexBuffer->m_Name);
-  glDrawElementsBaseVertex(PrimitiveMode(type), static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
-                           reinterpret_cast<const void*>(static_cast<uintptr_t>(startIndex) * 2), baseVertex);
+  SetAttributes(m_Stream->m_Serial, m_Stream->m_Name, m_StreamOffset);
+  BindIndices(m_IndexBuffer->m_Serial, m_IndexBuffer->m_Name);
+  // The range of vertices the indices reach lets the driver fetch only those.
+  glDrawRangeElementsBaseVertex(PrimitiveMode(type), 0, maxIndex, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
+                                reinterpret_cast<const void*>(static_cast<uintptr_t>(startIndex) * 2), baseVertex);
   return S_OK;
 }
 
@@ -1373,10 +1676,12 @@ HRESULT CHGLDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, 
   if (!IndexCount(type, primitiveCount, &count) || !vertices) return D3DERR_INVALIDCALL;
   HRESULT hr = PrepareDraw(stride);
   if (FAILED(hr)) return hr;
-  glBindBuffer(GL_ARRAY_BUFFER, m_StreamVbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * stride, vertices, GL_STREAM_DRAW);
-  SetAttributes(nullptr);
-  glDrawArrays(PrimitiveMode(type), 0, static_cast<GLsizei>(count));
+  // The vertices go to the streaming buffer at a whole number of vertices,
+  // so the attribute pointers stay at its start and the draw starts there.
+  size_t offset = Stream(GL_ARRAY_BUFFER, m_StreamVbo, &m_StreamVboCapacity, &m_StreamVboPosition, vertices,
+                         static_cast<size_t>(count) * stride, stride);
+  SetAttributes(m_StreamVboSerial, m_StreamVbo, 0);
+  glDrawArrays(PrimitiveMode(type), static_cast<GLint>(offset / stride), static_cast<GLsizei>(count));
   // Like the original call, the up-drawn data replaces the bound stream.
   if (m_Stream) m_Stream->Release();
   m_Stream = nullptr;
@@ -1400,12 +1705,14 @@ HRESULT CHGLDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex,
   }
   HRESULT hr = PrepareDraw(stride);
   if (FAILED(hr)) return hr;
-  glBindBuffer(GL_ARRAY_BUFFER, m_StreamVbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(limit) * stride, vertices, GL_STREAM_DRAW);
-  SetAttributes(nullptr);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_StreamIbo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * 2, indices, GL_STREAM_DRAW);
-  glDrawElements(PrimitiveMode(type), static_cast<GLsizei>(count), GL_UNSIGNED_SHORT, nullptr);
+  size_t offset = Stream(GL_ARRAY_BUFFER, m_StreamVbo, &m_StreamVboCapacity, &m_StreamVboPosition, vertices,
+                         limit * stride, stride);
+  SetAttributes(m_StreamVboSerial, m_StreamVbo, 0);
+  BindIndices(m_StreamIboSerial, m_StreamIbo);
+  size_t indexOffset = Stream(GL_ELEMENT_ARRAY_BUFFER, m_StreamIbo, &m_StreamIboCapacity, &m_StreamIboPosition,
+                              indices, static_cast<size_t>(count) * 2, 2);
+  glDrawElementsBaseVertex(PrimitiveMode(type), static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
+                           reinterpret_cast<const void*>(indexOffset), static_cast<GLint>(offset / stride));
   if (m_Stream) m_Stream->Release();
   m_Stream = nullptr;
   if (m_IndexBuffer) m_IndexBuffer->Release();

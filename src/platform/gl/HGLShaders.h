@@ -9,3 +9,7 @@ extern const char* const kHGLFragmentPrelude;
 // The built-in stage bodies (define main()).
 extern const char* const kHGLVertexMain;
 extern const char* const kHGLFragmentMain;
+// The built-in stage bodies specialised for one fixed-function state, given
+// by HK_ macros defined before the prelude.
+extern const char* const kHGLFixedVertexMain;
+extern const char* const kHGLFixedFragmentMain;

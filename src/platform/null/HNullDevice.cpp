@@ -416,7 +416,7 @@ HRESULT CHNullDevice::EndScene() {
 }
 
 HRESULT CHNullDevice::Clear(DWORD count, const RECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
-  Record(Format("Clear 0x%X 0x%08X %g %u", flags, color, z, stencil));
+  RecordFormatted("Clear 0x%X 0x%08X %g %u", flags, color, z, stencil);
   if (HRESULT hr = Failure("Clear"); FAILED(hr)) return hr;
   if (count || rects) return D3DERR_INVALIDCALL;
   if (flags & D3DCLEAR_TARGET) {
@@ -435,7 +435,7 @@ HRESULT CHNullDevice::Present(const RECT*, const RECT*, HWND, const void*) {
 
 HRESULT CHNullDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
   if (state >= HRS_COUNT) return D3DERR_INVALIDCALL;
-  Record(Format("SetRenderState %s 0x%X", HRenderStateName(state), value));
+  RecordFormatted("SetRenderState %s 0x%X", HRenderStateName(state), value);
   m_RenderStates[state] = value;
   return S_OK;
 }
@@ -448,7 +448,7 @@ HRESULT CHNullDevice::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
 
 HRESULT CHNullDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
   if (sampler >= HMAX_STAGES || type >= HSAMP_COUNT) return D3DERR_INVALIDCALL;
-  Record(Format("SetSamplerState %u %s 0x%X", sampler, HSamplerStateName(type), value));
+  RecordFormatted("SetSamplerState %u %s 0x%X", sampler, HSamplerStateName(type), value);
   m_SamplerStates[sampler][type] = value;
   return S_OK;
 }
@@ -461,7 +461,7 @@ HRESULT CHNullDevice::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, D
 
 HRESULT CHNullDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
   if (stage >= HMAX_STAGES || type >= HTSS_COUNT) return D3DERR_INVALIDCALL;
-  Record(Format("SetTextureStageState %u %s 0x%X", stage, HStageStateName(type), value));
+  RecordFormatted("SetTextureStageState %u %s 0x%X", stage, HStageStateName(type), value);
   m_StageStates[stage][type] = value;
   return S_OK;
 }
@@ -474,7 +474,7 @@ HRESULT CHNullDevice::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE
 
 HRESULT CHNullDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
   if (stage >= HMAX_STAGES) return D3DERR_INVALIDCALL;
-  Record(Format("SetTexture %u %s", stage, texture ? "texture" : "null"));
+  RecordFormatted("SetTexture %u %s", stage, texture ? "texture" : "null");
   if (texture) texture->AddRef();
   if (m_Textures[stage]) m_Textures[stage]->Release();
   m_Textures[stage] = texture;
@@ -491,7 +491,7 @@ HRESULT CHNullDevice::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) {
 HRESULT CHNullDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
   if (state >= HTS_COUNT || !matrix) return D3DERR_INVALIDCALL;
   static const char* names[HTS_COUNT] = {"D3DTS_VIEW", "D3DTS_PROJECTION", "D3DTS_WORLD"};
-  Record(Format("SetTransform %s", names[state]));
+  RecordFormatted("SetTransform %s", names[state]);
   m_Transforms[state] = *matrix;
   return S_OK;
 }
@@ -503,7 +503,7 @@ HRESULT CHNullDevice::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matri
 }
 
 HRESULT CHNullDevice::SetLight(DWORD index, const D3DLIGHT9* light) {
-  Record(Format("SetLight %u", index));
+  RecordFormatted("SetLight %u", index);
   if (index >= HMAX_LIGHTS || !light) return D3DERR_INVALIDCALL;
   if (HRESULT hr = Failure("SetLight"); FAILED(hr)) return hr;
   m_Lights[index] = *light;
@@ -517,7 +517,7 @@ HRESULT CHNullDevice::GetLight(DWORD index, D3DLIGHT9* light) {
 }
 
 HRESULT CHNullDevice::LightEnable(DWORD index, BOOL enable) {
-  Record(Format("LightEnable %u %d", index, enable ? 1 : 0));
+  RecordFormatted("LightEnable %u %d", index, enable ? 1 : 0);
   if (index >= HMAX_LIGHTS) return D3DERR_INVALIDCALL;
   if (HRESULT hr = Failure("LightEnable"); FAILED(hr)) return hr;
   m_LightEnabled[index] = enable ? 1 : 0;
@@ -544,7 +544,7 @@ HRESULT CHNullDevice::GetMaterial(D3DMATERIAL9* material) {
 }
 
 HRESULT CHNullDevice::SetFVF(DWORD fvf) {
-  Record(Format("SetFVF 0x%X", fvf));
+  RecordFormatted("SetFVF 0x%X", fvf);
   m_FVF = fvf;
   return S_OK;
 }
@@ -557,7 +557,7 @@ HRESULT CHNullDevice::GetFVF(DWORD* fvf) {
 
 HRESULT CHNullDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                          IDirect3DVertexBuffer9** buffer, void*) {
-  Record(Format("CreateVertexBuffer %u 0x%X 0x%X %u", length, usage, fvf, pool));
+  RecordFormatted("CreateVertexBuffer %u 0x%X 0x%X %u", length, usage, fvf, pool);
   if (buffer) *buffer = nullptr;
   if (!buffer || length == 0) return D3DERR_INVALIDCALL;
   if (HRESULT hr = Failure("CreateVertexBuffer"); FAILED(hr)) return hr;
@@ -572,7 +572,7 @@ HRESULT CHNullDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3
 
 HRESULT CHNullDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                         IDirect3DIndexBuffer9** buffer, void*) {
-  Record(Format("CreateIndexBuffer %u 0x%X %s %u", length, usage, FormatName(format), pool));
+  RecordFormatted("CreateIndexBuffer %u 0x%X %s %u", length, usage, FormatName(format), pool);
   if (buffer) *buffer = nullptr;
   if (!buffer || length == 0 || format != D3DFMT_INDEX16) return D3DERR_INVALIDCALL;
   if (HRESULT hr = Failure("CreateIndexBuffer"); FAILED(hr)) return hr;
@@ -586,7 +586,7 @@ HRESULT CHNullDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT form
 }
 
 HRESULT CHNullDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) {
-  Record(Format("SetStreamSource %u %u %u", stream, offset, stride));
+  RecordFormatted("SetStreamSource %u %u %u", stream, offset, stride);
   if (stream != 0) return D3DERR_INVALIDCALL;
   if (buffer) buffer->AddRef();
   if (m_Stream) m_Stream->Release();
@@ -609,11 +609,28 @@ bool CHNullDevice::DrawableLayout(UINT stride) const {
   return false;
 }
 
+void CHNullDevice::RecordFormatted(const char* format, ...) {
+  ++m_CallCount;
+  if (!m_Recording) return;
+  char buffer[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  m_Calls.push_back(buffer);
+}
+
 void CHNullDevice::RecordDraw(HNullDraw draw) {
+  if (!m_Recording) {
+    ++m_CallCount;
+    ++m_DrawCount;
+    return;
+  }
+  ++m_DrawCount;
   draw.fvf = m_FVF;
   draw.texture0 = m_Textures[0];
   draw.inScene = m_SceneDepth > 0;
-  Record(Format("%s %u %u", draw.call.c_str(), draw.numVertices, draw.primitiveCount));
+  RecordFormatted("%s %u %u", draw.call.c_str(), draw.numVertices, draw.primitiveCount);
   m_Draws.push_back(std::move(draw));
 }
 
@@ -654,7 +671,7 @@ HRESULT CHNullDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount
   draw.primitiveCount = primitiveCount;
   draw.stride = stride;
   auto* bytes = static_cast<const uint8_t*>(vertices);
-  draw.vertices.assign(bytes, bytes + size_t(draw.numVertices) * stride);
+  if (m_Recording) draw.vertices.assign(bytes, bytes + size_t(draw.numVertices) * stride);
   RecordDraw(std::move(draw));
   return m_SceneDepth ? S_OK : D3DERR_INVALIDCALL;
 }
@@ -672,18 +689,20 @@ HRESULT CHNullDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minInde
   draw.stride = stride;
   UINT indexCount = VertexCountOf(type, primitiveCount);
   auto* index = static_cast<const uint16_t*>(indices);
-  draw.indices.assign(index, index + indexCount);
-  for (uint16_t i : draw.indices)
-    if (i < minIndex || i >= minIndex + numVertices) return D3DERR_INVALIDCALL;
-  auto* bytes = static_cast<const uint8_t*>(vertices);
-  draw.vertices.assign(bytes, bytes + size_t(minIndex + numVertices) * stride);
+  for (UINT k = 0; k < indexCount; ++k)
+    if (index[k] < minIndex || index[k] >= minIndex + numVertices) return D3DERR_INVALIDCALL;
+  if (m_Recording) {
+    draw.indices.assign(index, index + indexCount);
+    auto* bytes = static_cast<const uint8_t*>(vertices);
+    draw.vertices.assign(bytes, bytes + size_t(minIndex + numVertices) * stride);
+  }
   RecordDraw(std::move(draw));
   return m_SceneDepth ? S_OK : D3DERR_INVALIDCALL;
 }
 
 HRESULT CHNullDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                     IDirect3DTexture9** texture, void*) {
-  Record(Format("CreateTexture %u %u %u 0x%X %s %u", width, height, levels, usage, FormatName(format), pool));
+  RecordFormatted("CreateTexture %u %u %u 0x%X %s %u", width, height, levels, usage, FormatName(format), pool);
   if (texture) *texture = nullptr;
   if (!texture || width == 0 || height == 0) return D3DERR_INVALIDCALL;
   if ((usage & D3DUSAGE_RENDERTARGET) && (pool != D3DPOOL_DEFAULT || levels != 1)) return D3DERR_INVALIDCALL;
@@ -700,7 +719,7 @@ HRESULT CHNullDevice::GetRenderTarget(DWORD index, IDirect3DSurface9** surface) 
 }
 
 HRESULT CHNullDevice::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
-  Record(Format("SetRenderTarget %u %s", index, surface == m_BackBuffer ? "backbuffer" : "surface"));
+  RecordFormatted("SetRenderTarget %u %s", index, surface == m_BackBuffer ? "backbuffer" : "surface");
   if (!surface || index != 0) return D3DERR_INVALIDCALL;
   surface->AddRef();
   m_RenderTarget->Release();
@@ -726,7 +745,7 @@ HRESULT CHNullDevice::SetDepthStencilSurface(IDirect3DSurface9* surface) {
 
 HRESULT CHNullDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
                                   const RECT* destRect, D3DTEXTUREFILTERTYPE filter) {
-  Record(Format("StretchRect %u", filter));
+  RecordFormatted("StretchRect %u", filter);
   if (!source || !dest || source == dest || sourceRect || destRect) return D3DERR_INVALIDCALL;
   // A nearest-texel copy of the whole surface, enough for tests to follow data.
   auto* from = static_cast<CHNullSurface*>(source);

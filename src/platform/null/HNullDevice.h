@@ -167,8 +167,17 @@ class CHNullDevice : public IDirect3DDevice9 {
   int m_Resets = 0;
   // Index of the first recorded call equal to `call` at or after `from`; -1 when none.
   int FindCall(const std::string& call, size_t from = 0) const;
+  // Off: calls and draws are only counted (m_CallCount, m_DrawCount), not
+  // kept; benchmarks measure the engine, not the recording.
+  bool m_Recording = true;
+  size_t m_CallCount = 0;
+  size_t m_DrawCount = 0;
   // Called by the device's own objects and effects.
-  void Record(const std::string& call) { m_Calls.push_back(call); }
+  void Record(const std::string& call) {
+    ++m_CallCount;
+    if (m_Recording) m_Calls.push_back(call);
+  }
+  void RecordFormatted(const char* format, ...) __attribute__((format(printf, 2, 3)));
   HRESULT Failure(const char* call) const;
   // Default-pool resources of this device still alive (Reset fails while any is).
   std::shared_ptr<int> m_DefaultPoolAlive = std::make_shared<int>(0);

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tools/HArchivePacker.h"
@@ -87,6 +89,25 @@ TEST_F(FileSystemTest, ResolvePathMatchesEachComponentWithoutCase) {
   for (const auto& c : cases) EXPECT_EQ(ResolvePath(c.in), c.out) << c.in;
   std::string absolute = (m_Dir.Path() / "halvo/OBJECTS/fighter1.adf").string();
   EXPECT_EQ(ResolvePath(absolute), (m_Dir.Path() / "Halvo/Objects/Fighter1.adf").string());
+}
+
+// Folder listings are kept between look-ups; a file added or removed behind
+// the engine's back, or written by it, is seen at the next look-up.
+TEST_F(FileSystemTest, ResolvePathSeesFilesAddedAfterAListingWasKept) {
+  WriteFile("Halvo/Objects/a.adf", "a");
+  // Old enough that the listings are kept.
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  EXPECT_EQ(ResolvePath("halvo\\objects\\A.ADF"), "Halvo/Objects/a.adf");
+  EXPECT_EQ(ResolvePath("halvo\\objects\\B.ADF"), "Halvo/Objects/B.ADF");
+  WriteFile("Halvo/Objects/B.adf", "b");
+  EXPECT_EQ(ResolvePath("halvo\\objects\\b.adf"), "Halvo/Objects/B.adf");
+  fs::remove("Halvo/Objects/B.adf");
+  EXPECT_EQ(ResolvePath("halvo\\objects\\b.adf"), "Halvo/Objects/b.adf");
+  ASSERT_TRUE(WriteFileAtomic("Halvo/Objects/C.adf", "c", 1));
+  EXPECT_EQ(ResolvePath("halvo\\OBJECTS\\c.ADF"), "Halvo/Objects/C.adf");
+  std::vector<uint8_t> bytes;
+  EXPECT_EQ(ReadWholeFile("halvo\\objects\\c.adf", &bytes), HReadStatus::Ok);
+  EXPECT_EQ(ReadWholeFile("halvo\\objects\\d.adf", &bytes), HReadStatus::NotFound);
 }
 
 TEST_F(FileSystemTest, FindFilesListsMatchesSortedWithoutDotEntries) {

@@ -77,13 +77,12 @@ TEST_F(GraphicsPostTest, TargetSizesAndFormats) {
   ASSERT_EQ(Init(), S_OK);
   const auto& calls = Device()->m_Calls;
   // Feedback and interface layer at the back buffer's size, then the post
-  // effects: tiny, small, the small work texture, the blur pair, bloom and scene copy.
+  // effects, all small: tiny, small, the small work texture (with the
+  // composite's cover in its alpha) and the blur target.
   const std::vector<std::string> expected = {
       "CreateTexture 800 600 1 0x1 D3DFMT_X8R8G8B8 0", "CreateTexture 800 600 1 0x1 D3DFMT_X8R8G8B8 0",
       "CreateTexture 3 3 1 0x1 D3DFMT_X8R8G8B8 0",     "CreateTexture 256 192 1 0x1 D3DFMT_X8R8G8B8 0",
-      "CreateTexture 256 192 1 0x1 D3DFMT_X8R8G8B8 0", "CreateTexture 512 384 1 0x1 D3DFMT_A8R8G8B8 0",
-      "CreateTexture 512 384 1 0x1 D3DFMT_A8R8G8B8 0", "CreateTexture 800 600 1 0x1 D3DFMT_X8R8G8B8 0",
-      "CreateTexture 800 600 1 0x1 D3DFMT_X8R8G8B8 0",
+      "CreateTexture 256 192 1 0x1 D3DFMT_A8R8G8B8 0", "CreateTexture 256 192 1 0x1 D3DFMT_A8R8G8B8 0",
   };
   std::vector<std::string> made;
   for (const std::string& call : calls)
@@ -101,8 +100,8 @@ TEST_F(GraphicsPostTest, TargetSizesAndFormats) {
   EXPECT_EQ(post.m_ScreenQuad[2].x, -0.5f);
   EXPECT_EQ(post.m_SmallQuad[1].x, 255.5f);
   EXPECT_EQ(post.m_SmallQuad[1].y, 191.5f);
-  EXPECT_EQ(post.m_BlurQuad[1].x, 511.5f);
-  EXPECT_EQ(post.m_BlurQuad[1].y, 383.5f);
+  EXPECT_EQ(post.m_BlurQuad[1].x, 255.5f);
+  EXPECT_EQ(post.m_BlurQuad[1].y, 191.5f);
   EXPECT_EQ(post.m_ScreenQuad[1].u, 1.0f);
   EXPECT_EQ(post.m_ScreenQuad[1].v, 1.0f);
 
@@ -140,12 +139,12 @@ TEST_F(GraphicsPostTest, PassesForEachCombinationOfSettings) {
     bool useMotionBlur;
     float strength;
     bool active;
-    int blurDraws;   // blur quads (the blur effect)
-    int bloomDraws;  // small quads (the bright pass)
+    int smallDraws;   // quads over the small textures: blur, blur over the small scene, bright pass (2), composite
+    int screenDraws;  // quads over the screen
   } cases[] = {
-      {D3DPS_VERSION(2, 0), true, true, 0.5f, true, 1, 1},
-      {D3DPS_VERSION(2, 0), true, true, 0.0f, true, 0, 1},   // explosion off screen: only the bloom
-      {D3DPS_VERSION(2, 0), true, false, 0.5f, true, 0, 1},  // blur switched off
+      {D3DPS_VERSION(2, 0), true, true, 0.5f, true, 5, 1},
+      {D3DPS_VERSION(2, 0), true, true, 0.0f, true, 3, 1},   // explosion off screen: only the bloom
+      {D3DPS_VERSION(2, 0), true, false, 0.5f, true, 3, 1},  // blur switched off
       {D3DPS_VERSION(2, 0), false, true, 0.5f, false, 0, 0},
       {D3DPS_VERSION(1, 4), true, true, 0.5f, false, 0, 0},  // no pixel shader 2.0: never
   };
@@ -157,10 +156,9 @@ TEST_F(GraphicsPostTest, PassesForEachCombinationOfSettings) {
     ASSERT_EQ(Init(), S_OK);
     EXPECT_EQ(m_Graphics->m_PostEffectActive, c.active);
     InScene([&] { m_Graphics->ApplyPostEffects(); });
-    EXPECT_EQ(QuadDraws(511.5f), c.blurDraws) << c.bloom << c.useMotionBlur << c.strength;
-    EXPECT_EQ(QuadDraws(255.5f), c.bloomDraws);
-    // The blur is laid over the screen once, the bloom composite once.
-    EXPECT_EQ(QuadDraws(799.5f), c.blurDraws + c.bloomDraws);
+    EXPECT_EQ(QuadDraws(255.5f), c.smallDraws) << c.bloom << c.useMotionBlur << c.strength;
+    // Blur and bloom are laid over the screen together, once.
+    EXPECT_EQ(QuadDraws(799.5f), c.screenDraws);
     if (c.active) {
       IDirect3DSurface9* target = nullptr;
       Device()->GetRenderTarget(0, &target);
@@ -182,22 +180,24 @@ TEST_F(GraphicsPostTest, BloomStepsInOrder) {
   InScene([&] { m_Graphics->ApplyPostEffects(); });
   const std::vector<std::string> steps = {
       "SetRenderState D3DRS_FOGENABLE 0x0",
+      "StretchRect 2",              // scene into small
       "SetRenderTarget 0 surface",  // blur target
-      "StretchRect 2",              // scene into the blur source
       "DrawPrimitiveUP 4 2",        // blur quad
       "SetDepthStencilSurface",
+      "SetRenderTarget 0 surface",  // small
       "SetRenderState D3DRS_ALPHABLENDENABLE 0x1",
+      "DrawPrimitiveUP 4 2",  // blur laid over the small scene
       "SetRenderTarget 0 backbuffer",
-      "DrawPrimitiveUP 4 2",  // blur laid over the screen
-      "StretchRect 2",        // scene into small
-      "StretchRect 2",        // small into tiny
-      "SetRenderTarget 0 surface",
-      "DrawPrimitiveUP 4 2",  // bright pass
+      "StretchRect 2",              // small into tiny
+      "SetRenderTarget 0 surface",  // work
+      "DrawPrimitiveUP 4 2",        // bright pass across
+      "SetRenderTarget 0 surface",  // small
+      "DrawPrimitiveUP 4 2",        // bright pass down
+      "SetRenderTarget 0 surface",  // work
+      "DrawPrimitiveUP 4 2",        // composite
       "SetRenderTarget 0 backbuffer",
-      "StretchRect 2",  // bright image into bloom
-      "StretchRect 1",  // scene copy
-      "StretchRect 2",  // scene copy into tiny
-      "DrawPrimitiveUP 4 2",  // composite
+      "SetRenderState D3DRS_ALPHABLENDENABLE 0x1",
+      "DrawPrimitiveUP 4 2",  // laid over the screen
   };
   int at = -1;
   for (const std::string& step : steps) {
@@ -205,14 +205,17 @@ TEST_F(GraphicsPostTest, BloomStepsInOrder) {
     ASSERT_GT(next, at) << step << " missing or out of order";
     at = next;
   }
-  // Inputs of each draw: the blur reads its source, the bright pass the
-  // small texture, the composite the bloom image first.
+  // Inputs of each draw: the blur reads the small scene, the bright pass
+  // starts from it, the composite reads the glow, and the screen gets the
+  // composite.
   const auto& draws = Device()->m_Draws;
-  ASSERT_EQ(draws.size(), 4u);
-  EXPECT_EQ(draws[0].texture0, post.m_pBlurSourceTexture);
+  ASSERT_EQ(draws.size(), 6u);
+  EXPECT_EQ(draws[0].texture0, post.m_pSmallTexture);
   EXPECT_EQ(draws[1].texture0, post.m_pBlurTargetTexture);
   EXPECT_EQ(draws[2].texture0, post.m_pSmallTexture);
-  EXPECT_EQ(draws[3].texture0, post.m_pBloomTexture);
+  EXPECT_EQ(draws[4].texture0, post.m_pSmallTexture);
+  EXPECT_EQ(draws[5].texture0, post.m_pSmallWorkTexture);
+  EXPECT_EQ(draws[5].numVertices, 4u);
   ID3DXEffect* blur = post.m_pBlur->effect;
   float value = 0.0f;
   blur->GetFloat("SpeedRatio", &value);
@@ -255,8 +258,11 @@ TEST_F(GraphicsPostTest, MissingOrShortEffectsSkipTheirPass) {
     EXPECT_EQ(m_Graphics->m_PostEffects.BloomReady(), c.bloom) << c.file;
     EXPECT_EQ(m_Graphics->m_PostEffects.BlurReady(), c.blur) << c.file;
     InScene([&] { m_Graphics->ApplyPostEffects(); });
-    EXPECT_EQ(QuadDraws(255.5f), c.bloom ? 1 : 0);
-    EXPECT_EQ(QuadDraws(511.5f), c.blur ? 1 : 0);
+    // Over the small textures: the blur effect (and, with the bloom, the blur
+    // over the small scene), the bright pass twice and the composite; over
+    // the screen: whatever there is, once.
+    EXPECT_EQ(QuadDraws(255.5f), (c.blur ? (c.bloom ? 2 : 1) : 0) + (c.bloom ? 3 : 0)) << c.file;
+    EXPECT_EQ(QuadDraws(799.5f), (c.bloom || c.blur) ? 1 : 0) << c.file;
     m_Graphics.reset();
   }
 }
