@@ -189,8 +189,10 @@ class CHFontObject : public ID3DXFont {
     for (const HPlacedChar& pc : placed) {
       const Glyph* g = GetGlyph(pc.byte);
       if (!g || g->width == 0) continue;
-      float x0 = static_cast<float>(pc.x + g->left);
-      float y0 = static_cast<float>(pc.y + ascent - g->top);
+      // Placed characters may sit at the ends of the int range: the glyph's
+      // offsets are added in 64 bits.
+      float x0 = static_cast<float>(static_cast<int64_t>(pc.x) + g->left);
+      float y0 = static_cast<float>(static_cast<int64_t>(pc.y) + ascent - g->top);
       float x1 = x0 + static_cast<float>(g->width), y1 = y0 + static_cast<float>(g->height);
       float u0 = g->u0, v0 = g->v0, u1 = g->u1, v1 = g->v1;
       if (clip) {

@@ -1,11 +1,13 @@
 #include "platform/HEffectFormat.h"
 
 #include <cctype>
+#include <cmath>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <locale>
 #include <sstream>
+#include <unordered_map>
 
 namespace {
 
@@ -126,18 +128,26 @@ const char* NameOf(const NameValue* table, size_t count, uint32_t value) {
 
 #define HCOUNT(t) (sizeof(t) / sizeof((t)[0]))
 
+// The blanks of the word splitter below (the "C" locale's isspace): a line
+// trimmed of them is empty exactly when it holds no word.
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
 std::string Trim(const std::string& s) {
   size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
   return s.substr(b, e - b);
 }
 
 std::vector<std::string> Words(const std::string& s) {
   std::vector<std::string> out;
-  std::istringstream in(s);
-  std::string w;
-  while (in >> w) out.push_back(w);
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && IsBlank(s[i])) ++i;
+    size_t start = i;
+    while (i < s.size() && !IsBlank(s[i])) ++i;
+    if (i > start) out.push_back(s.substr(start, i - start));
+  }
   return out;
 }
 
@@ -154,7 +164,7 @@ bool ParseFloat(const std::string& s, float* out) {
   in.imbue(std::locale::classic());
   float v = 0;
   in >> v;
-  if (in.fail() || !in.eof()) return false;
+  if (in.fail() || !in.eof() || !std::isfinite(v)) return false;
   *out = v;
   return true;
 }
@@ -229,6 +239,15 @@ bool HParseEffect(const char* data, size_t size, CHEffectSource* out, std::strin
   std::string text(data ? data : "", size);
   if (text.find('\0') != std::string::npos) return fail("binary data");
 
+  // Parameter names to their index, so that a long list is checked and
+  // looked up in constant time per name.
+  std::unordered_map<std::string, size_t> parameterIndex;
+  auto addParameter = [&](const CHEffectParameter& p) {
+    if (!parameterIndex.emplace(p.name, fx.parameters.size()).second) return false;
+    fx.parameters.push_back(p);
+    return true;
+  };
+
   enum { Top, InTechnique, InPass, InCode } where = Top;
   std::string codeName, codeText;
   int codeStart = 0;
@@ -255,6 +274,7 @@ bool HParseEffect(const char* data, size_t size, CHEffectSource* out, std::strin
       else spaced += c;
     }
     std::vector<std::string> w = Words(spaced);
+    if (w.empty()) continue;
 
     if (where == Top) {
       bool shared = false;
@@ -269,9 +289,7 @@ bool HParseEffect(const char* data, size_t size, CHEffectSource* out, std::strin
         p.name = w[at + 1];
         p.type = D3DXPT_TEXTURE;
         p.shared = shared;
-        for (auto& q : fx.parameters)
-          if (q.name == p.name) return fail("parameter " + p.name + " declared twice");
-        fx.parameters.push_back(p);
+        if (!addParameter(p)) return fail("parameter " + p.name + " declared twice");
         continue;
       }
       if (at < w.size() && (w[at] == "float" || w[at] == "float2" || w[at] == "float3" || w[at] == "float4")) {
@@ -288,9 +306,7 @@ bool HParseEffect(const char* data, size_t size, CHEffectSource* out, std::strin
           for (UINT i = 0; i < p.elements; ++i)
             if (!ParseFloat(w[v + 1 + i], &p.defaults[i])) return fail("bad number '" + w[v + 1 + i] + "'");
         }
-        for (auto& q : fx.parameters)
-          if (q.name == p.name) return fail("parameter " + p.name + " declared twice");
-        fx.parameters.push_back(p);
+        if (!addParameter(p)) return fail("parameter " + p.name + " declared twice");
         continue;
       }
       if (shared) return fail("'shared' must precede a parameter");
@@ -346,13 +362,12 @@ bool HParseEffect(const char* data, size_t size, CHEffectSource* out, std::strin
     CHStateAssignment a;
     if (name == "texture") {
       if (index < 0) return fail("texture needs a stage: texture[N]");
-      int found = -1;
-      for (size_t i = 0; i < fx.parameters.size(); ++i)
-        if (fx.parameters[i].name == w[2] && fx.parameters[i].type == D3DXPT_TEXTURE) found = static_cast<int>(i);
-      if (found < 0) return fail("unknown texture parameter '" + w[2] + "'");
+      auto found = parameterIndex.find(w[2]);
+      if (found == parameterIndex.end() || fx.parameters[found->second].type != D3DXPT_TEXTURE)
+        return fail("unknown texture parameter '" + w[2] + "'");
       a.kind = CHStateAssignment::Texture;
       a.stage = static_cast<UINT>(index);
-      a.value = static_cast<DWORD>(found);
+      a.value = static_cast<DWORD>(found->second);
       pass.states.push_back(a);
       continue;
     }

@@ -1,6 +1,8 @@
 #include "platform/HFontService.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 namespace {
 
@@ -70,12 +72,16 @@ int HLayoutText(IHFontFace& face, const std::string& text, const RECT& rect, DWO
   out->clear();
   const bool wrap = (format & DT_WORDBREAK) != 0;
   const bool tabs = (format & DT_EXPANDTABS) != 0;
-  const int left = static_cast<int>(rect.left);
-  const int right = static_cast<int>(rect.right);
-  const int lineHeight = face.LineHeight();
-  const int tabStop = std::max(1, 8 * face.Advance('x'));
+  // Positions are worked out in 64 bits from a rectangle held to the range of
+  // int, so no rectangle and no text length can overflow them; placed
+  // characters saturate to the range of int.
+  auto clamp = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); };
+  const int64_t left = clamp(rect.left);
+  const int64_t right = clamp(rect.right);
+  const int64_t lineHeight = face.LineHeight();
+  const int64_t tabStop = std::max<int64_t>(1, 8 * static_cast<int64_t>(face.Advance('x')));
 
-  auto advance = [&](uint8_t byte, int penX) {
+  auto advance = [&](uint8_t byte, int64_t penX) -> int64_t {
     if (byte == '\t') return tabs ? (tabStop - (penX % tabStop)) : face.Advance(' ');
     return face.Advance(HByteToCodePoint(byte, charset));
   };
@@ -92,7 +98,7 @@ int HLayoutText(IHFontFace& face, const std::string& text, const RECT& rect, DWO
   while (true) {
     const size_t lineStart = i;
     size_t lineEnd = n;
-    int penX = 0;
+    int64_t penX = 0;
     size_t lastWordEnd = std::string::npos;
     while (i < n) {
       uint8_t c = static_cast<uint8_t>(text[i]);
@@ -107,7 +113,7 @@ int HLayoutText(IHFontFace& face, const std::string& text, const RECT& rect, DWO
         ++i;
         continue;
       }
-      int w = advance(c, penX);
+      int64_t w = advance(c, penX);
       if (wrap && penX + w > right - left && lastWordEnd != std::string::npos) {
         lineEnd = lastWordEnd;
         i = lastWordEnd;
@@ -122,19 +128,19 @@ int HLayoutText(IHFontFace& face, const std::string& text, const RECT& rect, DWO
     if (i >= n) break;
   }
 
-  int y = static_cast<int>(rect.top);
+  int64_t y = clamp(rect.top);
   for (const Line& line : lines) {
-    int width = 0;
+    int64_t width = 0;
     for (size_t k = line.begin; k < line.end; ++k) width += advance(static_cast<uint8_t>(text[k]), width);
-    int x = left;
+    int64_t x = left;
     if (format & DT_CENTER) x = left + ((right - left) - width) / 2;
-    int penX = 0;
+    int64_t penX = 0;
     for (size_t k = line.begin; k < line.end; ++k) {
       uint8_t c = static_cast<uint8_t>(text[k]);
-      if (c != ' ' && c != '\t') out->push_back({c, x + penX, y});
+      if (c != ' ' && c != '\t') out->push_back({c, clamp(x + penX), clamp(y)});
       penX += advance(c, penX);
     }
     y += lineHeight;
   }
-  return static_cast<int>(lines.size()) * lineHeight;
+  return clamp(static_cast<int64_t>(lines.size()) * lineHeight);
 }

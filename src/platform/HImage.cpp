@@ -16,14 +16,20 @@ bool Fail(std::string* error, const std::string& why) {
   return false;
 }
 
-bool SizeOk(unsigned w, unsigned h) { return w > 0 && h > 0 && w <= HMAX_IMAGE_SIDE && h <= HMAX_IMAGE_SIDE; }
+bool SizeOk(uint64_t w, uint64_t h, unsigned maxSide) { return w > 0 && h > 0 && w <= maxSide && h <= maxSide; }
 
-bool DecodePng(const void* data, size_t size, CHImage* out, std::string* error) {
+uint32_t U16(const unsigned char* p) { return p[0] | (p[1] << 8); }
+uint32_t U32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+
+bool DecodePng(const void* data, size_t size, CHImage* out, std::string* error, unsigned maxSide) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, data, size)) return Fail(error, std::string("png: ") + image.message);
-  if (!SizeOk(image.width, image.height)) {
+  if (!SizeOk(image.width, image.height, maxSide)) {
     png_image_free(&image);
     return Fail(error, "png: unsupported size");
   }
@@ -42,34 +48,50 @@ bool DecodePng(const void* data, size_t size, CHImage* out, std::string* error) 
   return true;
 }
 
+// Progressive scans beyond this are no picture anyone made: each one walks
+// the whole image, so a file of thousands of tiny scans would take minutes.
+constexpr int kMaxJpegScans = 256;
+// The decoder's own working memory (a progressive image keeps every
+// coefficient) beyond the pixels themselves.
+constexpr long kMaxJpegMemory = 512L * 1024 * 1024;
+
 struct JpegError {
   jpeg_error_mgr base;
   jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
-  bool cutShort;
 };
 
-void JpegErrorExit(j_common_ptr info) {
+[[noreturn]] void JpegErrorExit(j_common_ptr info) {
   auto* err = reinterpret_cast<JpegError*>(info->err);
   (*info->err->format_message)(info, err->message);
   longjmp(err->jump, 1);
 }
 
-// Warnings are not printed; a file that ends before its last scan line is
-// remembered and refused (the library would fill the rest with grey).
+// A warning means corrupt or missing data (the library would go on and
+// invent the rest, a file cut short becoming grey): the image is refused at
+// once, before any further scan is worked through.
 void JpegWarning(j_common_ptr info, int level) {
-  auto* err = reinterpret_cast<JpegError*>(info->err);
-  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) err->cutShort = true;
+  if (level < 0) JpegErrorExit(info);
 }
 
-bool DecodeJpeg(const void* data, size_t size, CHImage* out, std::string* error) {
+void JpegProgress(j_common_ptr info) {
+  auto* d = reinterpret_cast<j_decompress_ptr>(info);
+  if (d->input_scan_number > kMaxJpegScans) {
+    auto* err = reinterpret_cast<JpegError*>(info->err);
+    std::snprintf(err->message, sizeof err->message, "more than %d scans", kMaxJpegScans);
+    longjmp(err->jump, 1);
+  }
+}
+
+bool DecodeJpeg(const void* data, size_t size, CHImage* out, std::string* error, unsigned maxSide) {
   jpeg_decompress_struct info;
   JpegError err;
+  jpeg_progress_mgr progress;
   info.err = jpeg_std_error(&err.base);
   err.base.error_exit = JpegErrorExit;
   err.base.emit_message = JpegWarning;
   err.message[0] = '\0';
-  err.cutShort = false;
+  progress.progress_monitor = JpegProgress;
   // Everything that must survive a longjmp lives outside this frame's locals
   // that change after setjmp.
   std::vector<uint32_t>* pixels = new std::vector<uint32_t>();
@@ -79,11 +101,19 @@ bool DecodeJpeg(const void* data, size_t size, CHImage* out, std::string* error)
     return Fail(error, std::string("jpeg: ") + err.message);
   }
   jpeg_create_decompress(&info);
+  info.progress = &progress;
+  info.mem->max_memory_to_use = kMaxJpegMemory;
   jpeg_mem_src(&info, static_cast<const unsigned char*>(data), static_cast<unsigned long>(size));
   jpeg_read_header(&info, TRUE);
+  // The declared size is checked before decompression takes any memory.
+  if (!SizeOk(info.image_width, info.image_height, maxSide)) {
+    jpeg_destroy_decompress(&info);
+    delete pixels;
+    return Fail(error, "jpeg: unsupported size");
+  }
   info.out_color_space = JCS_EXT_BGRA;
   jpeg_start_decompress(&info);
-  if (!SizeOk(info.output_width, info.output_height) || info.output_components != 4) {
+  if (!SizeOk(info.output_width, info.output_height, maxSide) || info.output_components != 4) {
     jpeg_destroy_decompress(&info);
     delete pixels;
     return Fail(error, "jpeg: unsupported size");
@@ -94,11 +124,6 @@ bool DecodeJpeg(const void* data, size_t size, CHImage* out, std::string* error)
     jpeg_read_scanlines(&info, &row, 1);
   }
   jpeg_finish_decompress(&info);
-  if (err.cutShort) {
-    jpeg_destroy_decompress(&info);
-    delete pixels;
-    return Fail(error, "jpeg: file cut short");
-  }
   out->width = info.output_width;
   out->height = info.output_height;
   out->hasAlpha = false;
@@ -108,31 +133,114 @@ bool DecodeJpeg(const void* data, size_t size, CHImage* out, std::string* error)
   return true;
 }
 
-// An uncompressed TGA must hold every pixel its header declares (the decoder
-// would otherwise fill the missing ones silently).
-bool TgaComplete(const unsigned char* b, size_t size) {
-  if (size < 18) return true;  // not a TGA; the decoder decides
-  unsigned type = b[2];
-  if (type != 1 && type != 2 && type != 3) return true;  // other kinds: RLE or not a TGA
-  size_t idLength = b[0];
-  size_t mapLength = b[5] | (b[6] << 8);
-  size_t mapBits = b[7];
-  size_t width = b[12] | (b[13] << 8), height = b[14] | (b[15] << 8), bits = b[16];
-  size_t need = 18 + idLength + (b[1] ? mapLength * ((mapBits + 7) / 8) : 0) + width * height * ((bits + 7) / 8);
-  return size >= need;
+// ---------------------------------------------------------------------------
+// TGA and BMP headers, read here so that only these two formats reach the
+// stb_image decoder (which would also take GIF, PSD, PNM, HDR and more) and
+// only files that hold every pixel they declare (stb_image invents the rest).
+
+struct TgaHeader {
+  size_t dataStart;  // first byte of the pixel data
+  unsigned type;     // 1, 2, 3 plain; 9, 10, 11 run-length encoded
+  unsigned width, height;
+  unsigned pixelBytes;  // bytes per pixel value in the data
+};
+
+bool ReadTgaHeader(const unsigned char* b, size_t size, TgaHeader* h) {
+  if (size < 18) return false;
+  const unsigned mapType = b[1], type = b[2], bits = b[16];
+  if (mapType > 1) return false;
+  if (type != 1 && type != 2 && type != 3 && type != 9 && type != 10 && type != 11) return false;
+  const bool mapped = type == 1 || type == 9;
+  if (mapped != (mapType == 1)) return false;
+  const unsigned mapLength = U16(b + 5), mapBits = b[7];
+  if (mapped) {
+    if (bits != 8 && bits != 16) return false;
+    if (mapBits != 15 && mapBits != 16 && mapBits != 24 && mapBits != 32) return false;
+    if (mapLength == 0) return false;
+  } else if (bits != 8 && bits != 15 && bits != 16 && bits != 24 && bits != 32) {
+    return false;
+  }
+  if ((b[17] & 0xC0) != 0) return false;  // interleaved rows: reserved
+  h->type = type;
+  h->width = U16(b + 12);
+  h->height = U16(b + 14);
+  h->pixelBytes = (bits + 7) / 8;
+  h->dataStart = 18 + b[0] + (mapType == 1 ? static_cast<size_t>(mapLength) * ((mapBits + 7) / 8) : 0);
+  return h->width > 0 && h->height > 0;
 }
 
-bool DecodeOther(const void* data, size_t size, CHImage* out, std::string* error) {
-  if (size > 0x7FFFFFFF) return Fail(error, "image too large");
-  if (!TgaComplete(static_cast<const unsigned char*>(data), size)) return Fail(error, "tga: file cut short");
+// Whether the data holds every pixel: plain data by its length, run-length
+// data by walking its packets (each at least one byte, so the walk is
+// bounded by the file).
+bool TgaComplete(const unsigned char* b, size_t size, const TgaHeader& h) {
+  const uint64_t pixels = static_cast<uint64_t>(h.width) * h.height;
+  if (h.dataStart > size) return false;
+  if (h.type < 9) return size - h.dataStart >= pixels * h.pixelBytes;
+  uint64_t done = 0;
+  size_t pos = h.dataStart;
+  while (done < pixels) {
+    if (pos >= size) return false;
+    const unsigned packet = b[pos++];
+    const uint64_t count = (packet & 0x7F) + 1u;
+    const uint64_t bytes = (packet & 0x80) ? h.pixelBytes : count * h.pixelBytes;
+    if (size - pos < bytes) return false;
+    pos += static_cast<size_t>(bytes);
+    done += count;
+  }
+  return true;
+}
+
+struct BmpHeader {
+  int64_t width, height;  // height negative: top row first
+  unsigned bits;
+  uint32_t dataStart;
+};
+
+bool ReadBmpHeader(const unsigned char* b, size_t size, BmpHeader* h) {
+  if (size < 26 || b[0] != 'B' || b[1] != 'M') return false;
+  const uint32_t headerSize = U32(b + 14);
+  h->dataStart = U32(b + 10);
+  uint32_t planes, compression = 0;
+  if (headerSize == 12) {
+    h->width = U16(b + 18);
+    h->height = U16(b + 20);
+    planes = U16(b + 22);
+    h->bits = U16(b + 24);
+  } else if (headerSize == 40 || headerSize == 56 || headerSize == 108 || headerSize == 124) {
+    if (size < 14 + static_cast<size_t>(headerSize)) return false;
+    h->width = static_cast<int32_t>(U32(b + 18));
+    h->height = static_cast<int32_t>(U32(b + 22));
+    planes = U16(b + 26);
+    h->bits = U16(b + 28);
+    compression = U32(b + 30);
+  } else {
+    return false;
+  }
+  if (planes != 1) return false;
+  if (h->bits != 1 && h->bits != 4 && h->bits != 8 && h->bits != 16 && h->bits != 24 && h->bits != 32) return false;
+  // Plain pixels, or plain pixels with channel masks; the run-length kinds
+  // are not decoded.
+  if (compression != 0 && compression != 3) return false;
+  return h->width > 0 && h->height != 0 && h->dataStart >= 14 + headerSize;
+}
+
+bool BmpComplete(size_t size, const BmpHeader& h) {
+  const uint64_t height = static_cast<uint64_t>(h.height < 0 ? -h.height : h.height);
+  const uint64_t stride = (static_cast<uint64_t>(h.width) * h.bits + 31) / 32 * 4;
+  return h.dataStart <= size && size - h.dataStart >= stride * height;
+}
+
+bool DecodeWithStb(const void* data, size_t size, CHImage* out, std::string* error, unsigned maxSide,
+                   const char* kind) {
+  if (size > 0x7FFFFFFF) return Fail(error, std::string(kind) + ": image too large");
   int w = 0, h = 0, comp = 0;
   const auto* bytes = static_cast<const stbi_uc*>(data);
   if (!stbi_info_from_memory(bytes, static_cast<int>(size), &w, &h, &comp))
-    return Fail(error, std::string("unknown image format: ") + stbi_failure_reason());
-  if (w <= 0 || h <= 0 || !SizeOk(static_cast<unsigned>(w), static_cast<unsigned>(h)))
-    return Fail(error, "unsupported size");
+    return Fail(error, std::string(kind) + ": " + stbi_failure_reason());
+  if (w <= 0 || h <= 0 || !SizeOk(static_cast<unsigned>(w), static_cast<unsigned>(h), maxSide))
+    return Fail(error, std::string(kind) + ": unsupported size");
   stbi_uc* rgba = stbi_load_from_memory(bytes, static_cast<int>(size), &w, &h, &comp, 4);
-  if (!rgba) return Fail(error, std::string("image: ") + stbi_failure_reason());
+  if (!rgba) return Fail(error, std::string(kind) + ": " + stbi_failure_reason());
   out->width = static_cast<unsigned>(w);
   out->height = static_cast<unsigned>(h);
   out->hasAlpha = comp == 2 || comp == 4;
@@ -145,6 +253,25 @@ bool DecodeOther(const void* data, size_t size, CHImage* out, std::string* error
   return true;
 }
 
+bool DecodeTga(const void* data, size_t size, CHImage* out, std::string* error, unsigned maxSide) {
+  const auto* b = static_cast<const unsigned char*>(data);
+  TgaHeader h;
+  if (!ReadTgaHeader(b, size, &h)) return Fail(error, "tga: bad header");
+  if (!SizeOk(h.width, h.height, maxSide)) return Fail(error, "tga: unsupported size");
+  if (!TgaComplete(b, size, h)) return Fail(error, "tga: file cut short");
+  return DecodeWithStb(data, size, out, error, maxSide, "tga");
+}
+
+bool DecodeBmp(const void* data, size_t size, CHImage* out, std::string* error, unsigned maxSide) {
+  BmpHeader h;
+  if (!ReadBmpHeader(static_cast<const unsigned char*>(data), size, &h)) return Fail(error, "bmp: bad header");
+  const int64_t height = h.height < 0 ? -h.height : h.height;
+  if (!SizeOk(static_cast<uint64_t>(h.width), static_cast<uint64_t>(height), maxSide))
+    return Fail(error, "bmp: unsupported size");
+  if (!BmpComplete(size, h)) return Fail(error, "bmp: file cut short");
+  return DecodeWithStb(data, size, out, error, maxSide, "bmp");
+}
+
 }  // namespace
 
 HImageKind HSniffImage(const void* data, size_t size) {
@@ -153,18 +280,27 @@ HImageKind HSniffImage(const void* data, size_t size) {
   static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   if (size >= 8 && std::memcmp(b, kPng, 8) == 0) return HImageKind::Png;
   if (size >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return HImageKind::Jpeg;
-  return HImageKind::Other;
+  BmpHeader bmp;
+  if (ReadBmpHeader(b, size, &bmp)) return HImageKind::Bmp;
+  // A TGA header's second byte is 0 or 1, which rules out every signature
+  // above and those of the formats the decoder library would also take.
+  TgaHeader tga;
+  if (ReadTgaHeader(b, size, &tga)) return HImageKind::Tga;
+  return HImageKind::Unknown;
 }
 
-bool HDecodeImage(const void* data, size_t size, CHImage* out, std::string* error) {
+bool HDecodeImage(const void* data, size_t size, CHImage* out, std::string* error, unsigned maxSide) {
   if (!out) return Fail(error, "no output");
+  if (maxSide > HMAX_IMAGE_SIDE) maxSide = HMAX_IMAGE_SIDE;
   CHImage image;
   bool ok = false;
   switch (HSniffImage(data, size)) {
-    case HImageKind::Unknown: return Fail(error, "empty image");
-    case HImageKind::Png: ok = DecodePng(data, size, &image, error); break;
-    case HImageKind::Jpeg: ok = DecodeJpeg(data, size, &image, error); break;
-    case HImageKind::Other: ok = DecodeOther(data, size, &image, error); break;
+    case HImageKind::Unknown:
+      return Fail(error, size == 0 ? "empty image" : "not a PNG, JPEG, TGA or BMP image");
+    case HImageKind::Png: ok = DecodePng(data, size, &image, error, maxSide); break;
+    case HImageKind::Jpeg: ok = DecodeJpeg(data, size, &image, error, maxSide); break;
+    case HImageKind::Tga: ok = DecodeTga(data, size, &image, error, maxSide); break;
+    case HImageKind::Bmp: ok = DecodeBmp(data, size, &image, error, maxSide); break;
   }
   if (ok) *out = std::move(image);
   return ok;

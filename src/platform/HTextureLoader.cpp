@@ -1,5 +1,6 @@
 // Textures made from image file bytes, over the device's public calls, so the
 // same loader serves every backend.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -36,9 +37,17 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
   if (!device || !texture || !data || size == 0 || info || palette) return D3DERR_INVALIDCALL;
   if (usage & D3DUSAGE_RENDERTARGET) return D3DERR_INVALIDCALL;
 
+  // No image larger than the device's largest texture is decoded.
+  unsigned maxSide = HMAX_IMAGE_SIDE;
+  D3DCAPS9 caps;
+  if (SUCCEEDED(device->GetDeviceCaps(&caps)) && caps.MaxTextureWidth > 0 && caps.MaxTextureHeight > 0)
+    maxSide = std::min<unsigned>({maxSide, caps.MaxTextureWidth, caps.MaxTextureHeight});
   CHImage image;
   std::string error;
-  if (!HDecodeImage(data, size, &image, &error)) return D3DXERR_INVALIDDATA;
+  if (!HDecodeImage(data, size, &image, &error, maxSide)) {
+    HLog("Image refused: %s\n", error.c_str());
+    return D3DXERR_INVALIDDATA;
+  }
 
   unsigned w = (width == D3DX_DEFAULT || width == 0) ? NextPowerOfTwo(image.width) : width;
   unsigned h = (height == D3DX_DEFAULT || height == 0) ? NextPowerOfTwo(image.height) : height;

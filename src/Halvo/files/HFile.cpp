@@ -95,7 +95,8 @@ bool LoadArchiveIndex(CHArchiveRecord& record) {
     return false;
   }
   CHArchive::Descramble(index);
-  CHIndexCursor cursor{index.data(), index.data() + index.size()};
+  CHIndexCursor cursor{index.data(), index.data() + index.size(),
+                       CHArchive::kKeyBytesFloor + CHArchive::kKeyBytesPerIndexByte * indexLength};
   if (!CHArchive::ParseIndexEntry(cursor, std::string(), record, dataStart, reader.Size())) {
     // A damaged index cannot be trusted in part: the archive contributes nothing.
     record.entries.clear();
@@ -160,6 +161,10 @@ bool CHArchive::ParseIndexEntry(CHIndexCursor& cursor, const std::string& prefix
   uint32_t nameLength = 0;
   if (!TakeU32(cursor, &nameLength)) return false;
   if (nameLength > static_cast<size_t>(cursor.end - cursor.pos)) return false;
+  // The key is measured before it is made.
+  const size_t keyLength = prefix.size() + nameLength;
+  if (keyLength > kMaxKeyLength || keyLength > cursor.keyBytesLeft) return false;
+  cursor.keyBytesLeft -= keyLength;
   std::string path = prefix + std::string(reinterpret_cast<const char*>(cursor.pos), nameLength);
   cursor.pos += nameLength;
   uint32_t rawOffset = 0, size = 0, childCount = 0;

@@ -52,16 +52,25 @@ struct CHArchiveRecord {
 // Every archive found by CHArchive::Init, greatest number first.
 extern std::vector<CHArchiveRecord> g_ArchiveRecords;
 
-// Read position in a descrambled archive index.
+// Read position in a descrambled archive index, with the key bytes the rest
+// of the index may still cost.
 struct CHIndexCursor {
   const uint8_t* pos;
   const uint8_t* end;
+  uint64_t keyBytesLeft = UINT64_MAX;
 };
 
 class CHArchive {
  public:
   // Deepest folder nesting accepted in an index.
   static constexpr int kMaxIndexDepth = 64;
+  // Longest key (folders and name joined) accepted in an index.
+  static constexpr size_t kMaxKeyLength = 1024;
+  // Key bytes an index may cost: this many per index byte, plus a floor. A
+  // key repeats its folders' names, so without a bound a small index of long
+  // folder names and many files would cost gigabytes.
+  static constexpr uint64_t kKeyBytesPerIndexByte = 32;
+  static constexpr uint64_t kKeyBytesFloor = 1u << 20;
 
   // Scans the data folder for archives and builds g_ArchiveRecords (any
   // previous records are dropped first). Returns E_FAIL when an archive could
@@ -72,7 +81,8 @@ class CHArchive {
   // enters every file into `record`. `dataStart` is 8 + S; `fileSize` is the
   // archive's length. Returns false when the entry is malformed: a length or
   // count running past the index, a file lying beyond the archive, nesting
-  // deeper than kMaxIndexDepth.
+  // deeper than kMaxIndexDepth, a key longer than kMaxKeyLength, keys
+  // costing more than the cursor's keyBytesLeft.
   static bool ParseIndexEntry(CHIndexCursor& cursor, const std::string& prefix, CHArchiveRecord& record,
                               uint64_t dataStart, uint64_t fileSize, int depth = 0);
 

@@ -94,45 +94,46 @@ void CHActionTable::Grow(size_t wanted) {
   size_t newCount = NextPrime(wanted);
   if (newCount <= oldCount) return;
   // Entries move bucket by bucket, each taken from the front of its old
-  // bucket and put in front of its new one.
+  // bucket and put in front of its new one (fronts are the vectors' backs).
   std::vector<std::vector<Entry>> buckets(newCount);
   for (auto& bucket : m_Buckets)
-    for (auto& entry : bucket) {
-      auto& target = buckets[Hash(entry.first) % newCount];
-      target.insert(target.begin(), std::move(entry));
+    for (auto entry = bucket.rbegin(); entry != bucket.rend(); ++entry) {
+      const size_t b = Hash(entry->first) % newCount;
+      m_Where[entry->first] = {b, buckets[b].size()};
+      buckets[b].push_back(std::move(*entry));
     }
   m_Buckets.swap(buckets);
 }
 
 void CHActionTable::Set(const std::string& action, const CHActionBinding& binding) {
-  auto& bucket = m_Buckets[Hash(action) % m_Buckets.size()];
-  for (auto& entry : bucket)
-    if (entry.first == action) {
-      entry.second = binding;
-      return;
-    }
+  auto found = m_Where.find(action);
+  if (found != m_Where.end()) {
+    m_Buckets[found->second.first][found->second.second].second = binding;
+    return;
+  }
   Grow(m_Size + 1);
-  auto& target = m_Buckets[Hash(action) % m_Buckets.size()];
-  target.insert(target.begin(), Entry(action, binding));
+  const size_t b = Hash(action) % m_Buckets.size();
+  m_Where.emplace(action, std::make_pair(b, m_Buckets[b].size()));
+  m_Buckets[b].emplace_back(action, binding);
   ++m_Size;
 }
 
 const CHActionBinding* CHActionTable::Find(const std::string& action) const {
-  const auto& bucket = m_Buckets[Hash(action) % m_Buckets.size()];
-  for (const auto& entry : bucket)
-    if (entry.first == action) return &entry.second;
-  return nullptr;
+  auto found = m_Where.find(action);
+  if (found == m_Where.end()) return nullptr;
+  return &m_Buckets[found->second.first][found->second.second].second;
 }
 
 void CHActionTable::Clear() {
   for (auto& bucket : m_Buckets) bucket.clear();
+  m_Where.clear();
   m_Size = 0;
 }
 
 const std::string* CHActionTable::FirstActionForKey(uint8_t keyCode) const {
   for (const auto& bucket : m_Buckets)
-    for (const auto& entry : bucket)
-      if (entry.second.keyCode == keyCode) return &entry.first;
+    for (auto entry = bucket.rbegin(); entry != bucket.rend(); ++entry)
+      if (entry->second.keyCode == keyCode) return &entry->first;
   return nullptr;
 }
 

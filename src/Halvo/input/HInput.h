@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -56,15 +57,19 @@ class CHActionTable {
   template <typename F>
   void ForEach(F&& visit) const {
     for (const auto& bucket : m_Buckets)
-      for (const auto& entry : bucket) visit(entry.first, entry.second);
+      for (auto entry = bucket.rbegin(); entry != bucket.rend(); ++entry) visit(entry->first, entry->second);
   }
 
   static uint32_t Hash(const std::string& name);
 
  private:
   using Entry = std::pair<std::string, CHActionBinding>;
-  // Each bucket holds its newest entry first.
+  // Each bucket holds its newest entry last (and is visited from the back),
+  // so that adding one costs no shift of the others.
   std::vector<std::vector<Entry>> m_Buckets;
+  // Where each action lives (bucket, position), so that a table whose names
+  // all fall into one bucket still loads in linear time.
+  std::unordered_map<std::string, std::pair<size_t, size_t>> m_Where;
   size_t m_Size = 0;
 
   void Grow(size_t wanted);

@@ -8,6 +8,7 @@
 #include "Halvo/files/HLoader.h"
 #include "platform/HLog.h"
 #include "Halvo/core/HSettings.h"
+#include "platform/HNumeric.h"
 
 namespace {
 
@@ -17,8 +18,12 @@ void ReleaseObject(T*& p) {
   p = nullptr;
 }
 
-// A float truncated toward zero to a whole number.
-long Whole(float v) { return static_cast<long>(v); }
+// A float truncated toward zero to a whole number of the rectangle's range.
+long Whole(float v) { return HSaturate<long>(v); }
+
+// Point sizes beyond this are no font anyone reads: a line asking for one is
+// refused before any glyph is made.
+constexpr int kMaxPointSize = 1000;
 
 }  // namespace
 
@@ -37,8 +42,9 @@ int CHFont::WeightOf(int weightLevel) {
 }
 
 int CHFont::HeightOf(int pointSize, int pixelsPerInch) {
-  // Integer division truncates toward zero.
-  return -(pointSize * pixelsPerInch / 72);
+  // Integer division truncates toward zero; the product is formed wide and
+  // the height held to the range of int.
+  return HSaturateInt(-static_cast<double>(static_cast<int64_t>(pointSize) * pixelsPerInch / 72));
 }
 
 D3DCOLOR CHFont::PackColour(const D3DXCOLOR& c) {
@@ -117,8 +123,12 @@ void ReadFontList(const std::string& fileName, CHGraphics* graphics) {
     std::string columns[5];
     for (auto& c : columns)
       if (!tokenizer.NextToken(c)) break;
-    auto* font = new CHFont(columns[1], std::atoi(columns[2].c_str()), std::atoi(columns[3].c_str()),
-                            std::atoi(columns[4].c_str()));
+    const int points = ParseInt(columns[2]);
+    if (points < -kMaxPointSize || points > kMaxPointSize) {
+      HLog("Font %s: size %s is out of range\n", columns[0].c_str(), columns[2].c_str());
+      continue;
+    }
+    auto* font = new CHFont(columns[1], points, ParseInt(columns[3]), ParseInt(columns[4]));
     font->Create(graphics->m_pDevice);
     if (!font->GetTextFont() || !font->GetSprite()) {
       // A font that could not be made is not entered: text boxes naming it

@@ -22,7 +22,14 @@
 namespace {
 
 // The runtime's integer conversion: leading digits, 0 when there are none.
-int Int(const std::string& text) { return std::atoi(text.c_str()); }
+int Int(const std::string& text) { return ParseInt(text); }
+
+// Sizes, places and texture coordinates of a layout are pixels of a
+// 1024 × 768 canvas; a value beyond this is no element anyone draws, and
+// its arithmetic (stretching, text layout) would leave the range of int.
+constexpr int kMaxLayoutValue = 100000;
+const char* const kNumberKeys[] = {"width", "height", "tx",    "ty", "twidth", "theight", "lx",
+                                   "ly",    "px",     "py",    "x",  "y",      "linespace"};
 
 // A hexadecimal ARGB colour; `fallback` when the text holds no hex number.
 uint32_t HexColour(const std::string& text, uint32_t fallback) {
@@ -129,6 +136,15 @@ CHWindow* CHLoader::CreateInterfaceElement(CHInterfaceElement& element) {
   const auto& p = element.params;
   auto text = [&](const char* key) { return GetInterfaceParam(p, key, 0); };
   auto number = [&](const char* key) { return static_cast<float>(Int(text(key))); };
+
+  for (const char* key : kNumberKeys) {
+    const int value = Int(text(key));
+    if (value < -kMaxLayoutValue || value > kMaxLayoutValue) {
+      HLog("%s: %s = %s is out of range, element %s dropped\n", m_InterfaceFile.c_str(), key, text(key).c_str(),
+           text("name").c_str());
+      return nullptr;
+    }
+  }
 
   float sx = 1.0f, sy = 1.0f;
   const std::string pos = text("pos");

@@ -7,11 +7,13 @@
 
 #include "Halvo/core/HApplication.h"
 #include "Halvo/core/HCommandManager.h"
+#include "Halvo/files/HLineReader.h"
 #include "Halvo/files/HLoader.h"
 #include "platform/HLog.h"
 #include "Halvo/core/HSettings.h"
 #include "Halvo/core/HUtil.h"
 #include "Halvo/interface/HWindow.h"
+#include "platform/HNumeric.h"
 
 namespace {
 
@@ -32,10 +34,10 @@ HRESULT CHLensFlare::Init() {
   hr = S_OK;
   for (size_t i = 0; i < m_Elements.size(); ++i) {
     LensFlareRecord& e = m_Elements[i];
-    const int w = static_cast<int>(static_cast<float>(e.width) * e.scaleX);
-    const int h = static_cast<int>(static_cast<float>(e.height) * e.scaleY);
-    e.halfWidth = static_cast<int>(static_cast<float>(w) * 0.5f);
-    e.halfHeight = static_cast<int>(static_cast<float>(h) * 0.5f);
+    const int w = HSaturateInt(static_cast<float>(e.width) * e.scaleX);
+    const int h = HSaturateInt(static_cast<float>(e.height) * e.scaleY);
+    e.halfWidth = HSaturateInt(static_cast<float>(w) * 0.5f);
+    e.halfHeight = HSaturateInt(static_cast<float>(h) * 0.5f);
     const float fw = static_cast<float>(w);
     const float fh = static_cast<float>(h);
     CHWindow* window = new CHWindow(std::to_string(i), fw, fh, 0.0f, 0.0f, fw, fh);
@@ -73,13 +75,15 @@ void CHLensFlare::Place(int x, int y) {
     const float f = i == 0 ? m_FlashScale : 1.0f;
     const int64_t px = x + (2 * static_cast<int64_t>(e.offset) * dx) / 100;
     const int64_t py = y + (2 * static_cast<int64_t>(e.offset) * dy) / 100;
-    const int left = static_cast<int>(static_cast<float>(px) - static_cast<float>(e.halfWidth) * f);
-    const int top = static_cast<int>(static_cast<float>(py) - static_cast<float>(e.halfHeight) * f);
+    // A sun far off the screen puts elements far beyond it; the place
+    // saturates instead of overflowing the integer.
+    const int left = HSaturateInt(static_cast<float>(px) - static_cast<float>(e.halfWidth) * f);
+    const int top = HSaturateInt(static_cast<float>(py) - static_cast<float>(e.halfHeight) * f);
     w->m_Scale = f;
     w->SetPosition(static_cast<float>(left), static_cast<float>(top));
     if (i >= 2 && cx != 0 && cy != 0) {
-      const float fx = static_cast<float>(left - cx) / static_cast<float>(cx);
-      const float fy = static_cast<float>(top - cy) / static_cast<float>(cy);
+      const float fx = static_cast<float>(static_cast<int64_t>(left) - cx) / static_cast<float>(cx);
+      const float fy = static_cast<float>(static_cast<int64_t>(top) - cy) / static_cast<float>(cy);
       w->m_SpinAngle = (fx + fy) * kHalfPi;
     }
   }
@@ -98,7 +102,7 @@ HRESULT CHLensFlare::Update(float dt) {
           std::vector<std::string> parts;
           SplitString(command.argument, parts);
           // A position without both numbers is ignored.
-          if (parts.size() >= 2) Place(std::atoi(parts[0].c_str()), std::atoi(parts[1].c_str()));
+          if (parts.size() >= 2) Place(ParseInt(parts[0]), ParseInt(parts[1]));
         }
       }
     }

@@ -9,6 +9,7 @@
 #include "Halvo/files/HLoader.h"
 #include "platform/HLog.h"
 #include "Halvo/core/HSettings.h"
+#include "platform/HNumeric.h"
 
 namespace {
 
@@ -20,12 +21,12 @@ int32_t ToInt(const std::string& text) {
   return static_cast<int32_t>(v);
 }
 
-// A pixel size truncated toward zero, held to the 32-bit range.
-int32_t ToPixels(float v) {
-  if (!(v > -2147483648.0f)) return v != v ? 0 : INT32_MIN;
-  if (v >= 2147483648.0f) return INT32_MAX;
-  return static_cast<int32_t>(v);
-}
+// Limits of a believable element: offsets in percent of the way from the sun
+// to the centre and beyond, scales, and sizes in list units (a 1024-wide
+// screen is about 430 units). Anything outside is a damaged or hostile list.
+constexpr int32_t kMaxOffset = 10000;
+constexpr double kMaxScale = 100.0;
+constexpr int32_t kMaxSize = 100000;
 
 }  // namespace
 
@@ -37,6 +38,7 @@ HRESULT CHLoader::LoadLensFlares(const std::string& fileName, std::vector<LensFl
   // Sizes in the list are for a 1024 × 768 screen at a scale of 2.4.
   const float widthFactor = 0.00234375f;
   const float heightFactor = 0.003125f;
+  const size_t before = out.size();
   CHLineReader reader(reinterpret_cast<const char*>(file.Data()), file.Size());
   std::string line;
   while (reader.NextLine(line)) {
@@ -49,14 +51,25 @@ HRESULT CHLoader::LoadLensFlares(const std::string& fileName, std::vector<LensFl
     LensFlareRecord record;
     record.texture = c[0];
     record.offset = ToInt(c[1]);
-    record.scaleX = static_cast<float>(std::atof(c[2].c_str())) * 1.5f;
-    record.scaleY = static_cast<float>(std::atof(c[3].c_str())) * 1.5f;
+    const double scaleX = std::atof(c[2].c_str());
+    const double scaleY = std::atof(c[3].c_str());
+    const int32_t width = ToInt(c[5]);
+    const int32_t height = ToInt(c[6]);
+    if (record.offset < -kMaxOffset || record.offset > kMaxOffset || !HInRange(scaleX, kMaxScale) ||
+        !HInRange(scaleY, kMaxScale) || width < -kMaxSize || width > kMaxSize || height < -kMaxSize ||
+        height > kMaxSize) {
+      HLog("%s: element out of range - %s\n", fileName.c_str(), line.c_str());
+      out.resize(before);
+      return E_FAIL;
+    }
+    record.scaleX = static_cast<float>(scaleX) * 1.5f;
+    record.scaleY = static_cast<float>(scaleY) * 1.5f;
     // The colour is written as a signed decimal of its 32 bits; larger
     // unsigned values keep their bits too.
     record.colour = static_cast<int32_t>(static_cast<uint32_t>(std::strtoll(c[4].c_str(), nullptr, 10)));
-    record.width = ToPixels(static_cast<float>(ToInt(c[5])) * static_cast<float>(g_Settings.ScreenWidth) * widthFactor);
+    record.width = HSaturateInt(static_cast<float>(width) * static_cast<float>(g_Settings.ScreenWidth) * widthFactor);
     record.height =
-        ToPixels(static_cast<float>(ToInt(c[6])) * static_cast<float>(g_Settings.ScreenHeight) * heightFactor);
+        HSaturateInt(static_cast<float>(height) * static_cast<float>(g_Settings.ScreenHeight) * heightFactor);
     out.push_back(record);
   }
   return S_OK;

@@ -4,6 +4,7 @@
 #include "Halvo/render/HGraphics.h"
 #include "Halvo/files/HLineReader.h"
 #include "Halvo/audio/HSound.h"
+#include "platform/HNumeric.h"
 
 namespace {
 
@@ -68,8 +69,8 @@ CHTextRecord CHTextBox::BuildRecord() const {
   record.text = m_Text;
   record.colour = m_ColourF;
   record.outlineColour = m_OutlineColourF;
-  record.width = static_cast<int32_t>(m_Width);
-  record.height = static_cast<int32_t>(m_Height);
+  record.width = HSaturateInt(m_Width);
+  record.height = HSaturateInt(m_Height);
   record.centered = m_Centered;
   return record;
 }

@@ -241,7 +241,8 @@ void CHParticleSystem::Update(float dt) {
       // Particles of one update are spread along the way the emitter came.
       const D3DXVECTOR3 d = p - m_LastEmitPosition;
       const D3DXVECTOR3 step = Normalised(d) * (D3DXVec3Length(&d) / static_cast<float>(n));
-      for (int i = 0; i < n; ++i) {
+      const int emit = std::min(n, std::max(0, kMaxLive - m_LiveCount));
+      for (int i = 0; i < emit; ++i) {
         if (!m_Unlimited && m_EmitCount <= 0) continue;
         EmitOne(p + step * static_cast<float>(i));
         // An unlimited count keeps falling, so it never reads as finished.
@@ -251,11 +252,11 @@ void CHParticleSystem::Update(float dt) {
   } else if (m_Unlimited) {
     // Distance mode: one particle per minimum distance travelled.
     if (m_LastDistancePoint == D3DXVECTOR3(0.0f, 0.0f, 0.0f)) {
-      EmitOne(p);
+      if (m_LiveCount < kMaxLive) EmitOne(p);
       m_LastDistancePoint = p;
     } else {
       const D3DXVECTOR3 d = p - m_LastDistancePoint;
-      const int k = WholeCount(D3DXVec3Length(&d) / m_MinDistance);
+      const int k = std::min(WholeCount(D3DXVec3Length(&d) / m_MinDistance), std::max(0, kMaxLive - m_LiveCount));
       if (k > 0) {
         const D3DXVECTOR3 dir = Normalised(d);
         for (int i = 0; i < k; ++i) EmitOne(m_LastDistancePoint + dir * (static_cast<float>(i) * m_MinDistance));

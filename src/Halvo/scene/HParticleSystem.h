@@ -39,6 +39,10 @@ class CHParticleSystem : public CHSceneObject {
   // drawn geometry stays reachable through a 16-bit index. Particles beyond
   // what fits (with their tails) live on but are not drawn.
   static constexpr uint32_t kMaxQuads = 65536u / 4u;
+  // Live particles at most per system, whatever rate or travel a definition
+  // asks for: emission stops while this many live, so a hostile rate costs
+  // bounded memory and time per update.
+  static constexpr int32_t kMaxLive = 65536;
 
   // `colour` and `particlesToEmit` are carried by the definition format and
   // have no effect. A cone angle below 2 is raised to 2; frames and types

@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "Halvo/files/HLineReader.h"
+#include "platform/HLog.h"
+#include "platform/HNumeric.h"
 #include "platform/HRandom.h"
 
 namespace {
@@ -12,7 +14,7 @@ namespace {
 constexpr int64_t kMaxAnimFrames = 65536;
 
 uint32_t WhiteWithAlpha(float alpha) {
-  const uint32_t a = static_cast<uint32_t>(static_cast<int32_t>(alpha)) & 0xFFu;
+  const uint32_t a = static_cast<uint32_t>(HSaturateInt(alpha)) & 0xFFu;
   return (a << 24) | 0x00FFFFFFu;
 }
 
@@ -185,7 +187,8 @@ CHTextureFlick::CHTextureFlick(const std::string& keyword, const std::vector<std
 
 void CHTextureFlick::Update(float dt) {
   m_PhaseTime = m_PhaseTime + dt;
-  m_Level = static_cast<int32_t>(m_Centre) + static_cast<int32_t>(m_Amplitude * std::sin(m_PhaseTime * m_Frequency));
+  // A phase beyond the float range has no sine: the level rests at the centre.
+  m_Level = static_cast<int32_t>(m_Centre) + HSaturateInt(m_Amplitude * std::sin(m_PhaseTime * m_Frequency));
 }
 
 namespace {
@@ -217,16 +220,26 @@ CHTextureAnimation* CreateTextureAnimation(const std::string& keyword, const std
   // Numbers read as the C runtime's text conversions do, in the "C" locale.
   auto f = [&](size_t i) { return static_cast<float>(ParseFloat(params[i])); };
   auto n = [&](size_t i) { return ParseInt(params[i]); };
+  // A rate or speed beyond the float range would turn every frame's value
+  // into infinity or not-a-number: such a controller is refused.
+  auto finite = [&](size_t count) {
+    for (size_t i = 0; i < count; ++i)
+      if (!std::isfinite(f(i))) {
+        HLog("Texture animation %s: parameter %s is out of range\n", keyword.c_str(), params[i].c_str());
+        return false;
+      }
+    return true;
+  };
 
   // Every kind needs its parameters: a short list makes no controller rather
   // than reading past the list.
   if (kind == "flick") {
-    if (params.size() < 3) return nullptr;
+    if (params.size() < 3 || !finite(1)) return nullptr;
     return new CHTextureFlick(keyword, params, f(0), static_cast<uint8_t>(n(1) & 0xFF),
                               static_cast<uint8_t>(n(2) & 0xFF));
   }
   if (kind == "movingtex") {
-    if (params.size() < 2) return nullptr;
+    if (params.size() < 2 || !finite(2)) return nullptr;
     return new CHTextureMove(keyword, params, f(0), f(1));
   }
   if (kind == "anim") {
@@ -245,7 +258,7 @@ CHTextureAnimation* CreateTextureAnimation(const std::string& keyword, const std
     return new CHTextureAnim(keyword, params, columns, rows, rate, randomStart);
   }
   if (kind == "fade") {
-    if (params.empty()) return nullptr;
+    if (params.empty() || !finite(1)) return nullptr;
     return new CHTextureFade(keyword, params, f(0));
   }
   return nullptr;

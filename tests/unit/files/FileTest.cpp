@@ -382,6 +382,14 @@ TEST_F(ArchiveTest, DamagedArchivesAreSkipped) {
   std::vector<uint8_t> deep;
   for (int i = 0; i < 200; ++i) AppendIndexEntry(deep, "d", -1, 0, 1);
   AppendIndexEntry(deep, "a.txt", 0, 4, 0);
+  // Keys repeat their folders' names: a long folder name over many files
+  // would cost far more memory than the index holds.
+  auto folderOfFiles = [&](size_t nameLength, int files) {
+    std::vector<uint8_t> index = root(1);
+    AppendIndexEntry(index, std::string(nameLength, 'f'), -1, 0, static_cast<uint32_t>(files));
+    for (int i = 0; i < files; ++i) AppendIndexEntry(index, "x", 0, 4, 0);
+    return index;
+  };
   std::string hugeIndex = packed;
   hugeIndex[4] = hugeIndex[5] = hugeIndex[6] = '\xff';
   hugeIndex[7] = '\x7f';
@@ -401,6 +409,8 @@ TEST_F(ArchiveTest, DamagedArchivesAreSkipped) {
       {"absurd child count", withIndex(root(0xFFFFFFFFu))},
       {"nesting too deep", withIndex(deep)},
       {"empty index", withIndex({})},
+      {"key beyond the longest path", withIndex(folderOfFiles(500000, 25000))},
+      {"keys costing more than the index allows", withIndex(folderOfFiles(1000, 3000))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

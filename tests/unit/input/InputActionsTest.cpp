@@ -104,6 +104,40 @@ TEST(InputActionTable, GrowsPastItsBucketCount) {
   EXPECT_EQ(table.Find("missing"), nullptr);
 }
 
+// Names built from the blocks "Ab" and "B]" (equal hash, equal length) all
+// hash alike, so they share one bucket at every bucket count.
+std::vector<std::string> CollidingNames(size_t count, int blocks) {
+  std::vector<std::string> names;
+  for (size_t n = 0; n < count; ++n) {
+    std::string name;
+    for (int b = 0; b < blocks; ++b) name += (n >> b) & 1 ? "B]" : "Ab";
+    names.push_back(name);
+  }
+  return names;
+}
+
+TEST(InputActionTable, CollidingNamesKeepTheOrderAndTheirBindings) {
+  const std::vector<std::string> names = CollidingNames(600, 10);
+  CHActionTable table;
+  for (size_t i = 0; i < names.size(); ++i) table.Set(names[i], Key(static_cast<uint8_t>(1 + i % 200)));
+  table.Set(names[5], Key(0xF0));  // replacing keeps the place
+  ASSERT_EQ(table.Size(), names.size());
+  EXPECT_EQ(table.BucketCount(), 769u);
+  // One bucket, reversed each time the table grew (193 -> 389 -> 769): the
+  // names added since the last growth stand newest first, before the bucket
+  // as the growth left it.
+  std::vector<std::string> expected;
+  for (size_t i = names.size(); i-- > 389;) expected.push_back(names[i]);
+  for (size_t i = 193; i-- > 0;) expected.push_back(names[i]);
+  for (size_t i = 193; i < 389; ++i) expected.push_back(names[i]);
+  std::vector<std::string> visited;
+  table.ForEach([&](const std::string& name, const CHActionBinding&) { visited.push_back(name); });
+  EXPECT_EQ(visited, expected);
+  EXPECT_EQ(table.Find(names[5])->keyCode, 0xF0);
+  EXPECT_EQ(table.Find(names[599])->keyCode, 1 + 599 % 200);
+  EXPECT_EQ(*table.FirstActionForKey(0xF0), names[5]);
+}
+
 TEST(InputLoadActions, FileRules) {
   TempDir dir;
   WriteFile("Halvo/halvo.act",

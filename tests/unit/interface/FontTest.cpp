@@ -3,6 +3,7 @@
 // lens-flare lists.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -63,6 +64,20 @@ TEST(TextLayoutTest, PlacesCharactersAsTheFlagsSay) {
       EXPECT_EQ(placed[i].y, c.expected[i].y) << i;
     }
   }
+}
+
+TEST(TextLayoutTest, RectanglesAtTheEndsOfTheRangeSaturateThePlaces) {
+  auto face = CreateNullFontService()->OpenFace("any", 16, 400);
+  const std::string text = "ab cd\tef\n" + std::string(1000, 'x');
+  const RECT rects[] = {{1500000000, 0, 2500000000, 100},
+                        {-4000000000, -4000000000, 4000000000, 4000000000},
+                        {LONG_MAX, LONG_MAX, LONG_MIN, LONG_MIN}};
+  for (const RECT& r : rects)
+    for (DWORD format : {DWORD{DT_CENTER | DT_WORDBREAK | DT_EXPANDTABS}, DWORD{DT_NOCLIP}}) {
+      std::vector<HPlacedChar> placed;
+      HLayoutText(*face, text, r, format, 0, &placed);
+      EXPECT_FALSE(placed.empty());
+    }
 }
 
 TEST(TextLayoutTest, HeightCountsLinesAndATrailingLineFeedAddsNone) {
@@ -238,6 +253,20 @@ TEST_F(FontListTest, ColumnsQuotesDuplicatesAndShortLines) {
   // Device recovery takes every font through its lost and reset steps.
   m_Graphics->RestoreDevice();
   EXPECT_NE(m_Graphics->FindFont("title")->GetTextFont(), nullptr);
+}
+
+TEST_F(FontListTest, PointSizesBeyondAnyScreenAreRefused) {
+  const std::string list =
+      "huge Sans 99999999 0 0\n"
+      "tiny Sans -99999999 0 0\n"
+      "big Sans 1000 0 0\n";
+  InitWith(&list);
+  EXPECT_EQ(m_Graphics->FindFont("huge"), nullptr);
+  EXPECT_EQ(m_Graphics->FindFont("tiny"), nullptr);
+  EXPECT_NE(m_Graphics->FindFont("big"), nullptr);
+  EXPECT_TRUE(m_Log.Contains("Font huge: size 99999999 is out of range"));
+  EXPECT_EQ(CHFont::HeightOf(INT_MAX, INT_MAX), INT_MIN);
+  EXPECT_EQ(CHFont::HeightOf(INT_MIN, INT_MAX), INT_MAX);
 }
 
 TEST_F(FontListTest, AMissingListLeavesTheTableEmptyWithoutALogLine) {

@@ -546,6 +546,23 @@ TEST_F(LayoutTest, StructuralErrorsDropOrStopAndKeepWhatWasRead) {
   EXPECT_TRUE(missing->m_Controls.empty());
 }
 
+TEST_F(LayoutTest, NumbersBeyondTheCanvasDropTheirElement) {
+  const char* bodies[] = {
+      "width=2147483647\nheight=20",
+      "x=1500000000\nwidth=1000000000\nheight=20",
+      "y=-99999999999\nwidth=10\nheight=20",
+      "width=10\nheight=20\nlinespace=100001",
+  };
+  for (const char* body : bodies) {
+    SCOPED_TRACE(body);
+    auto s = Load(std::string("[textbox]\nname=bad\n") + body + "\n[/textbox]\n[textbox]\nname=good\nx=100000\n"
+                  "width=100000\nheight=20\n[/textbox]\n");
+    ASSERT_EQ(s->m_Controls.size(), 1u);
+    EXPECT_EQ(s->m_Controls[0]->GetWindowName(), "good");
+    EXPECT_TRUE(m_Log.Contains("out of range, element bad dropped"));
+  }
+}
+
 TEST_F(LayoutTest, StretchScalesSizesAndAnchorsMovePositions) {
   g_Settings.ScreenWidth = 800;
   g_Settings.ScreenHeight = 600;
@@ -699,6 +716,35 @@ TEST_F(LensFlareTest, InactiveHidesAndShortPositionsAreIgnored) {
   EXPECT_EQ(g_Glare.count, 0);
   EXPECT_TRUE(g_Graphics->m_InterfaceEntries.empty());
   g_Glare = CHGlare();
+}
+
+TEST_F(LensFlareTest, OutOfRangeElementsAreRefusedAndFarSunsSaturate) {
+  const char* lines[] = {
+      "a\t0\t1e30\t1\t0\t1\t1\n",        "a\t0\t1\tinf\t0\t1\t1\n",
+      "a\t0\tnan\t1\t0\t1\t1\n",         "a\t2000000000\t1\t1\t0\t1\t1\n",
+      "a\t-2000000000\t1\t1\t0\t1\t1\n", "a\t0\t1\t1\t0\t2147483647\t1\n",
+  };
+  for (const char* line : lines) {
+    testutil::WriteFile("Halvo/interface/lensflare.int", std::string("ok\t50\t1\t1\t0\t10\t10\n") + line);
+    const size_t logged = m_Log.Lines().size();
+    CHLensFlare f;
+    EXPECT_TRUE(FAILED(f.Init())) << line;
+    EXPECT_TRUE(f.m_Controls.empty()) << line;
+    ASSERT_GT(m_Log.Lines().size(), logged);
+    EXPECT_NE(m_Log.Lines()[logged].find("element out of range"), std::string::npos) << line;
+  }
+  // The largest accepted values with a sun far outside the screen.
+  testutil::WriteFile("Halvo/interface/lensflare.int", "a\t10000\t100\t100\t0\t100000\t100000\n"
+                                                       "b\t-10000\t-100\t1\t0\t-100000\t1\n"
+                                                       "c\t0\t1\t1\t0\t1\t1\n");
+  CHLensFlare f;
+  ASSERT_EQ(f.Init(), S_OK);
+  Frame(f, {{"position", "2000000000,-2000000000"}});
+  Frame(f, {{"position", "-99999999999,99999999999"}});
+  for (const CHWindow* w : f.m_Controls) {
+    EXPECT_TRUE(std::isfinite(w->m_X));
+    EXPECT_TRUE(std::isfinite(w->m_Y));
+  }
 }
 
 TEST_F(LensFlareTest, AMissingListFailsInit) {

@@ -98,6 +98,12 @@ TEST(EffectFormat, RejectsMalformedFilesWithTheLine) {
       {"open glsl", "glsl ps\nvoid main() {}\n", "line 1: glsl block without endglsl"},
       {"stray word", "hello\n", "line 1: unknown declaration"},
       {"binary", std::string("tech\0nique", 10), "binary data"},
+      // Lines of nothing but blanks the word splitter knows (vertical tab,
+      // form feed) are empty lines, not lines with an empty word list.
+      {"vertical tab line", "\x0b\n", "no technique"},
+      {"form feed line", "\x0c\n", "no technique"},
+      {"blank line in a pass", "technique t\n pass p\n \x0b \x0c\n", "missing 'end'"},
+      {"number beyond float", "float v = 1e39\n", "line 1: bad number"},
   };
   for (const auto& c : cases) {
     CHEffectSource fx;

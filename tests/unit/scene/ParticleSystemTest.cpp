@@ -405,6 +405,29 @@ TEST_F(ParticleSystemTest, DrawnGeometryStaysWithinSixteenBitIndices) {
   }
 }
 
+TEST_F(ParticleSystemTest, HostileRatesAndTravelEmitAtMostTheLiveLimit) {
+  Settings s;
+  s.rate = 2000000000;
+  s.lifetime = 100.0f;
+  auto byRate = Make(s);
+  byRate->Update(1.0f / 60.0f);
+  EXPECT_EQ(byRate->m_LiveCount, CHParticleSystem::kMaxLive);
+  byRate->Update(1.0f / 60.0f);
+  EXPECT_EQ(byRate->m_LiveCount, CHParticleSystem::kMaxLive);
+
+  s.rate = 0;
+  auto byDistance = Make(s);
+  byDistance->m_MinDistance = 1e-6f;
+  D3DXMATRIX far;
+  D3DXMatrixTranslation(&far, 1.0f, 0.0f, 0.0f);
+  byDistance->SetParentMatrix(&far);
+  byDistance->Update(0.0f);
+  D3DXMatrixTranslation(&far, 1e6f, 0.0f, 0.0f);
+  byDistance->SetParentMatrix(&far);
+  byDistance->Update(0.0f);
+  EXPECT_EQ(byDistance->m_LiveCount, CHParticleSystem::kMaxLive);
+}
+
 TEST_F(ParticleSystemTest, OutOfRangeTailsKeepTheCountsSound) {
   // A negative tail draws plain quads; a tail too long for even one particle draws nothing.
   const std::pair<int, uint32_t> cases[] = {{-4, 4u}, {16383, 65536u}, {16384, 0u}, {INT32_MAX, 0u}};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "platform/HRandom.h"
@@ -52,6 +53,13 @@ TEST(TextureAnimationTest, BadParametersMakeNoController) {
       {"anim", {"100000", "100000", "10"}},
       {"movingtex", {"0.5"}},
       {"flick", {"1", "100"}},
+      // Rates beyond the float range.
+      {"flick", {"1e39", "0", "255"}},
+      {"flick", {"-1e39", "0", "255"}},
+      {"fade", {"1e39"}},
+      {"fade", {"-1e300"}},
+      {"movingtex", {"1e39", "0"}},
+      {"movingtex", {"0", "1e39"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Make(c.keyword, c.params), nullptr) << c.keyword << " with " << c.params.size() << " parameters";
@@ -207,6 +215,28 @@ TEST(TextureAnimationTest, FlickStaysBetweenItsLevelsWithAZeroAlphaByte) {
     EXPECT_LE(level, 200u);
     EXPECT_EQ(v[0].diffuse, level * 0x010101u);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The largest finite rates, zero and long frames, and a game-driven fade that
+// is not a number: every colour comes out as a defined byte.
+TEST(TextureAnimationTest, ExtremeFiniteRatesGiveDefinedColours) {
+  auto flick = Make("flick", {"3e38", "0", "255"});
+  auto fade = Make("fade", {"3e38"});
+  auto move = Make("movingtex", {"0", "0"});
+  ASSERT_TRUE(flick && fade && move);
+  static_cast<CHTextureMove*>(move.get())->StartFade(true, std::nanf(""));
+  Vertex48 v[1] = {UnitVertex(0, 0)};
+  for (float dt : {0.0f, 1.0f, 1e30f}) {
+    for (CHTextureAnimation* a : {flick.get(), fade.get(), move.get()}) {
+      a->Update(dt);
+      a->ApplyVertex48(v, v, 1);
+    }
+  }
+  EXPECT_EQ(v[0].diffuse >> 24, 0u);  // an alpha that is not a number reads as 0
 }
 
 }  // namespace
