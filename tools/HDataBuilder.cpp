@@ -9,6 +9,7 @@
 #include "tools/HArchivePacker.h"
 #include "tools/HCloudBuilder.h"
 #include "tools/HEffectTextures.h"
+#include "tools/HExplosionData.h"
 #include "platform/HFileSystem.h"
 #include "tools/HInterfaceTextures.h"
 #include "tools/HLoadingPicture.h"
@@ -125,7 +126,7 @@ bool CHDataBuild::Add(const std::string& path, std::vector<uint8_t> bytes, const
 const std::vector<HDataGenerator>& DataGenerators() {
   static const std::vector<HDataGenerator> generators = {GenerateLoadingPicture, GenerateSounds, GenerateMusic,
                                                           GenerateMeshes, GenerateEffectTextures, GenerateClouds,
-                                                          GenerateInterfaceTextures};
+                                                          GenerateInterfaceTextures, GenerateExplosionData};
   return generators;
 }
 
