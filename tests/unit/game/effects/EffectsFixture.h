@@ -30,6 +30,13 @@ class EffectsFixture : public nullgfx::Fixture {
     if (CopyData()) {
       std::filesystem::copy(HALVO_BUILD_DIR "/run/Halvo", "Halvo", std::filesystem::copy_options::recursive);
       ASSERT_EQ(CHArchive::Init(), S_OK);
+      // The enemy rockets' impact flash is shipped with the rocket batteries;
+      // until it is, the tests stand in one of their own.
+      CHFile rocketFlash("Halvo\\Objects\\exp5.adf", false);
+      if (FAILED(rocketFlash.Load()))
+        testutil::WriteFile("Halvo/objects/exp5.adf",
+                            "object = empty\n[sprite]\n3 3\n0 0 0\ntexturefile1 = hit_orange.tga\n"
+                            "effectfile = volume_cloud.fx\ntype = 1\ncollision = 0\nvertexeffect = anim 4,2,20\n");
     }
     m_Graphics = std::make_unique<CHGraphics>();
     ASSERT_EQ(m_Graphics->Init(nullptr), S_OK);
