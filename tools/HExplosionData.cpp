@@ -109,7 +109,7 @@ std::vector<uint8_t> MakeFire(const Tint& tint, int seed) {
     const float heat = std::clamp(body * (0.6f + n * 0.8f), 0.0f, 1.0f);
     if (tint.r < 0.0f) {
       const Pixel f = FireColour(heat);
-      return Pixel{f.r, f.g, f.b, body};
+      return Pixel{f.r, f.g, f.b, std::min(1.0f, body * 1.3f)};
     }
     const float white = Smooth(heat * 1.6f - 0.6f);
     return Pixel{tint.r * heat + white, tint.g * heat + white, tint.b * heat + white, body};
@@ -130,13 +130,13 @@ std::vector<uint8_t> MakeFireballAtlas() {
     const float edge = d / radius - (n - 0.5f) * 0.7f;
     const float body = Smooth((1.0f - edge) * 3.0f);
     // Hot at first; later the centre cools and the rim turns to smoke.
-    const float heat = std::clamp((1.0f - edge) * (1.4f - 1.1f * t) + n * 0.35f, 0.0f, 1.0f);
+    const float heat = std::clamp((1.0f - edge) * (1.5f - 0.9f * t) + n * 0.35f, 0.0f, 1.0f);
     Pixel p = FireColour(heat);
     const float smoke = Smooth(t * 1.4f - 0.3f) * (1.0f - heat);
     p.r = p.r * (1.0f - smoke) + 0.25f * smoke;
     p.g = p.g * (1.0f - smoke) + 0.22f * smoke;
     p.b = p.b * (1.0f - smoke) + 0.2f * smoke;
-    p.a = body * (1.0f - 0.75f * t);
+    p.a = body * (1.0f - 0.55f * t);
     return p;
   });
 }
@@ -433,8 +433,8 @@ bool GenerateExplosionData(CHDataBuild& build, std::string* error) {
   for (const Named& h : hits)
     if (!build.Add(std::string("textures/hit_") + h.name + ".tga", MakeHitFlash(h.tint, seed++), origin, error))
       return false;
-  if (!AddMesh(build, "objects/fire6.a3d", MakeFireModel(2.5f), error) ||
-      !AddMesh(build, "objects/fire6_.a3d", MakeFireModel(1.6f), error) ||
+  if (!AddMesh(build, "objects/fire6.a3d", MakeFireModel(4.5f), error) ||
+      !AddMesh(build, "objects/fire6_.a3d", MakeFireModel(3.0f), error) ||
       !AddMesh(build, "objects/stone_fire.a3d", MakeStoneModel(), error) ||
       !AddMesh(build, "objects/blast.a3d", MakePlaneModel("shield", 2.0f), error) ||
       !AddMesh(build, "objects/xplode.a3d", MakePlaneModel("xplode", 3.0f), error))

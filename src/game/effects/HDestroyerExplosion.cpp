@@ -88,25 +88,16 @@ void CHDestroyerExplosion::Prepare(const D3DXVECTOR3& position, const D3DXVECTOR
   m_Direction = direction;
   if (m_Style == 0 || m_Style == 1) {
     for (Debris& d : m_Debris) {
-      if (d.emitter) {
-        d.emitter->Reset();
-        // Resetting clears the emitter's direction: each cloud keeps
-        // leaving its trail behind it.
-        const D3DXVECTOR3 back = -d.direction;
-        d.emitter->SetEmitDirection(&back);
-        d.emitter->SetEmitLimit(static_cast<int>(std::min<unsigned>(emitLimit, 0x7FFFFFFFu)));
-      }
       d.cloud->SetPosition(position);
+      // Emptying the emitter clears its direction: each cloud keeps leaving
+      // its trail behind it.
+      RestartEmitter(d.emitter, -d.direction, static_cast<int>(std::min<unsigned>(emitLimit, 0x7FFFFFFFu)));
     }
   }
   if (m_StaticCloud) {
     const D3DXVECTOR3 x(1.0f, 0.0f, 0.0f);
     for (const char* name : {"particles", "particles2"}) {
-      if (CHParticleSystem* e = FindEmitter(m_StaticCloud, name, "destroyer_particles.adf")) {
-        e->Reset();
-        e->SetEmitDirection(&x);
-        e->SetEmitLimit(100);
-      }
+      RestartEmitter(FindEmitter(m_StaticCloud, name, "destroyer_particles.adf"), x, 100);
     }
   }
 }

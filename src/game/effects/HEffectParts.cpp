@@ -127,6 +127,17 @@ CHParticleSystem* FindEmitter(const CHGameObject* object, const std::string& par
   return emitter;
 }
 
+void RestartEmitter(CHParticleSystem* emitter, const D3DXVECTOR3& direction, int limit) {
+  if (!emitter) return;
+  emitter->Reset();
+  emitter->SetEmitDirection(&direction);
+  emitter->SetEmitLimit(limit);
+  // The particles of an update are spread along the way the emitter came;
+  // after emptying it that way starts here.
+  const D3DXMATRIX& m = emitter->m_EmitterMatrix;
+  emitter->m_LastEmitPosition = D3DXVECTOR3(m._41, m._42, m._43);
+}
+
 // ---------------------------------------------------------------------------
 // Flash clock
 

@@ -98,6 +98,10 @@ class CHEffectLight {
   uint64_t m_Ticket = 0;
 };
 
+// Empties an emitter and sends `limit` particles along `direction` from where
+// it stands now (not from where it stood before it was emptied).
+void RestartEmitter(CHParticleSystem* emitter, const D3DXVECTOR3& direction, int limit);
+
 // v / |v|, or `fallback` when v has no direction.
 D3DXVECTOR3 SafeNormalize(const D3DXVECTOR3& v, const D3DXVECTOR3& fallback = D3DXVECTOR3(0.0f, 0.0f, 1.0f));
 // The rotation that turns +z onto the direction d (made unit length first):

@@ -37,12 +37,6 @@ void StartFade(CHTextureMove* fade, float rate) {
   fade->StartFade(true, rate);
 }
 
-void Restart(CHParticleSystem* emitter, const D3DXVECTOR3& direction, int limit) {
-  if (!emitter) return;
-  emitter->Reset();
-  emitter->SetEmitDirection(&direction);
-  emitter->SetEmitLimit(limit);
-}
 
 }  // namespace
 
@@ -205,8 +199,8 @@ void CHFighterExplosion::ScatterPieces(bool attached) {
     m_Speed[i] = 20.0f + 0.1f * static_cast<float>(HRand() % 50);
     m_Smoke[i]->SetPosition(m_Position);
     m_Smoke[i]->SetVisible(true);
-    Restart(m_SmokeTrail[i], -0.2f * direction, 1 + 10 * (HRand() % 5));
-    Restart(m_SmokePuffs[i], -direction, 0);
+    RestartEmitter(m_SmokeTrail[i], -0.2f * direction, 1 + 10 * (HRand() % 5));
+    RestartEmitter(m_SmokePuffs[i], -direction, 0);
   }
 }
 
@@ -265,7 +259,7 @@ void CHFighterExplosion::Graze(int i) {
   m_SpinAxis[i] = SafeNormalize(D3DXVECTOR3(RandomCoarse(), RandomCoarse(), RandomCoarse()));
   m_Sparks[i]->SetPosition(0.6f * p);
   m_Sparks[i]->SetVisible(true);
-  Restart(m_SparkEmitters[i], 4.0f * m_PieceDirection[i], 20 * (HRand() % 3 + 1));
+  RestartEmitter(m_SparkEmitters[i], 4.0f * m_PieceDirection[i], 20 * (HRand() % 3 + 1));
   if (g_CommandManager) {
     const D3DXVECTOR3 d = SafeNormalize(CameraPosition() - p);
     const D3DXVECTOR3 q = p + 10.0f * d;

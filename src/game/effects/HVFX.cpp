@@ -132,10 +132,7 @@ void CHVFX::Start(const D3DXVECTOR3& position, const D3DXVECTOR3& direction) {
   if (SparkKind()) {
     m_Sparks->SetVisible(true);
     m_Sparks->SetPosition(position);
-    m_Emitter->Reset();
-    const D3DXVECTOR3 v = direction * k.sparkSpeed;
-    m_Emitter->SetEmitDirection(&v);
-    m_Emitter->SetEmitLimit(5 * (2 + HRand() % 3));
+    RestartEmitter(m_Emitter, direction * k.sparkSpeed, 5 * (2 + HRand() % 3));
   }
   for (int i = 0; i < m_RayCount; ++i) {
     const float x = static_cast<float>(HRand()) * 2.0f / 32767.0f - 1.0f;
