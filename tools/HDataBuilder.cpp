@@ -11,6 +11,7 @@
 #include "tools/HHudData.h"
 #include "tools/HEffectTextures.h"
 #include "tools/HFighterData.h"
+#include "tools/HExplosionData.h"
 #include "platform/HFileSystem.h"
 #include "tools/HInterfaceTextures.h"
 #include "tools/HIntroPictures.h"
@@ -144,6 +145,7 @@ const std::vector<HDataGenerator>& DataGenerators() {
       GenerateFighterData,
       GenerateSkyData,
       GenerateHudData,
+      GenerateExplosionData,
   };
   return generators;
 }

@@ -1,6 +1,8 @@
 // The one place where the game's real parts are wired into the shell.
 #include "game/shell/HFactories.h"
 
+#include "game/effects/HExplosionManager.h"
+#include "game/effects/HVFXManager.h"
 #include "game/hud/HGameHud.h"
 #include "game/shell/HAuthors.h"
 #include "game/shell/HCredits.h"
@@ -75,6 +77,10 @@ void RegisterGameParts() {
   g_ShipStarsFactory = [](const std::string& definition, bool flag, float minScale, float maxScale) {
     return static_cast<CHShipStars*>(new CHStarsLink(definition, flag, minScale, maxScale));
   };
+
+  // Explosions and visual effects.
+  g_LevelFactories.explosionManager = [] { return static_cast<CHObject*>(new CHExplosionManager()); };
+  g_LevelFactories.vfxManager = [] { return static_cast<CHObject*>(new CHVFXManager()); };
 
   // The shell's own screens.
   RegisterScreen<CHFade>("fade");
