@@ -16,6 +16,7 @@
 #include "tools/HMusicGenerator.h"
 #include "tools/HShipModels.h"
 #include "tools/HSoundGenerator.h"
+#include "tools/HWeaponData.h"
 
 namespace fs = std::filesystem;
 
@@ -126,7 +127,8 @@ bool CHDataBuild::Add(const std::string& path, std::vector<uint8_t> bytes, const
 const std::vector<HDataGenerator>& DataGenerators() {
   static const std::vector<HDataGenerator> generators = {GenerateLoadingPicture, GenerateSounds, GenerateMusic,
                                                           GenerateMeshes, GenerateEffectTextures, GenerateClouds,
-                                                          GenerateInterfaceTextures, GenerateShipModels};
+                                                          GenerateInterfaceTextures, GenerateShipModels,
+                                                          GenerateWeaponData};
   return generators;
 }
 
