@@ -194,7 +194,7 @@ std::string RocketDefinition(bool salvo) {
          " rocket: the body points along +x; the flame sprite \"sprite0\"\n"
          "// sits behind its nozzle and flickers in flight.\n"
          "object = " + mesh + "\n\n"
-         "sprite\n0.9 0.9\n" + std::to_string(tail) + " 0 0 1\n" + Glow(flame) +
+         "[sprite]\n0.9 0.9\n" + std::to_string(tail) + " 0 0 1\n" + Glow(flame) +
          "\n[body]\ntexturefile1 = weapon_skin.tga\neffectfile = simple.fx\n";
 }
 
@@ -203,7 +203,7 @@ std::string StreakDefinition(bool salvo) {
          " rocket: one strip \"autosprite0\" that the\n"
          "// launcher stretches from its rear end to the rocket.\n"
          "object = empty\n\n"
-         "autosprite2\n0 0 0\n1 0 0\n" + std::string(salvo ? "0.3" : "0.4") + "\n" +
+         "[autosprite2]\n0 0 0\n1 0 0\n" + std::string(salvo ? "0.3" : "0.4") + "\n" +
          Glow(salvo ? "weapon_streak2.tga" : "weapon_streak.tga");
 }
 
@@ -251,24 +251,24 @@ bool GenerateWeaponData(CHDataBuild& build, std::string* error) {
       "// (the bolt's parts take the muzzle's orientation, which fires along -x),\n"
       "// hot at its head, with a glow around the head.\n"
       "object = empty\n\n"
-      "autosprite2\n-1.6 0 0\n1.6 0 0\n0.28\n" +
-      Glow("weapon_laser.tga") + "\nsprite\n0.7 0.7\n-1.3 0 0 1\n" + Glow("weapon_glow.tga");
+      "[autosprite2]\n-1.6 0 0\n1.6 0 0\n0.28\n" +
+      Glow("weapon_laser.tga") + "\n[sprite]\n0.7 0.7\n-1.3 0 0 1\n" + Glow("weapon_glow.tga");
   const std::string plasma =
       "// The plasma bolt: a green ball of light that looks the same from every side.\n"
       "object = empty\n\n"
-      "sprite\n0.9 0.9\n0 0 0 1\n" +
+      "[sprite]\n0.9 0.9\n0 0 0 1\n" +
       Glow("weapon_plasma.tga");
   const std::string beam =
       "// The beam laser: one strip \"autosprite0\" that the gun stretches from the\n"
       "// muzzle to the beam's end every frame.\n"
       "object = empty\n\n"
-      "autosprite2\n0 0 0\n1 0 0\n2.0\n" +
+      "[autosprite2]\n0 0 0\n1 0 0\n2.0\n" +
       Glow("weapon_beam.tga");
   const std::string lightning =
       "// The lightning discharge: one strip \"autosprite0\" from the muzzle, its\n"
       "// texture cycling through four crackling frames.\n"
       "object = empty\n\n"
-      "autosprite2\n0 0 0\n1 0 0\n2.0\n" +
+      "[autosprite2]\n0 0 0\n1 0 0\n2.0\n" +
       Glow("weapon_lightning.tga", "vertexeffect = anim 4,1,24\n");
   return AddText(build, "objects/laz.adf", laser, error) && AddText(build, "objects/plasma.adf", plasma, error) &&
          AddText(build, "objects/laz3.adf", beam, error) &&
