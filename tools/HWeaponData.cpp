@@ -88,12 +88,16 @@ std::vector<uint8_t> MakeGlowTexture(Rgba tint, float coreSize) {
   });
 }
 
-// A beam across u, the same all along v: a white core in a cyan sheath.
+// A beam across u, the same all along v: a thin white core in a faint cyan
+// sheath, so that the strip reads as a ray rather than a band.
 std::vector<uint8_t> MakeBeamTexture() {
   return MakeTga(64, 16, [](float u, float, int, int) {
-    const float core = Smooth(1.0f - std::fabs(u * 2.0f - 1.0f) * 4.0f);
-    const float sheath = Across(u, 1.2f);
-    return Rgba{0.25f + 0.75f * core, 0.8f + 0.2f * core, 1.0f, std::min(1.0f, sheath * 0.7f + core)};
+    const float across = std::fabs(u * 2.0f - 1.0f);
+    const float core = Smooth(1.0f - across * 7.0f);
+    const float inner = Smooth(1.0f - across * 3.0f);
+    const float sheath = Smooth(1.0f - across * 1.6f);
+    return Rgba{0.3f + 0.7f * core, 0.85f + 0.15f * core, 1.0f,
+                std::min(1.0f, sheath * 0.18f + inner * 0.45f + core)};
   });
 }
 
@@ -140,12 +144,13 @@ std::vector<uint8_t> MakeTrailTexture(bool salvo) {
   return MakeTga(kFrame * kFrames, kHeight, [tint](float, float v, int x, int y) {
     const int frame = x / kFrame;
     const float u = (static_cast<float>(x % kFrame) + 0.5f) / kFrame;
-    // Smoke puffs that differ from frame to frame, a hot line in the middle.
+    // Smoke puffs that differ from frame to frame, a hot line in the middle;
+    // the ribbon fades toward its old end (v = 0) and is densest at the head.
     const float puff = 0.6f + 0.4f * Noise1(static_cast<float>(y) / 6.0f + static_cast<float>(frame) * 3.7f, 11);
     const float edge = Across(u, 1.0f) * (0.8f + 0.2f * Hash(x, y, frame));
     const float hot = Smooth(1.0f - std::fabs(u * 2.0f - 1.0f) * 3.0f) * (0.5f + 0.5f * v);
     return Rgba{tint.r * (0.7f + 0.3f * puff) + hot * 0.3f, tint.g * (0.7f + 0.3f * puff) + hot * 0.3f,
-                tint.b * (0.7f + 0.3f * puff) + hot * 0.3f, std::min(1.0f, edge * puff * 0.85f + hot * 0.3f)};
+                tint.b * (0.7f + 0.3f * puff) + hot * 0.3f, std::min(1.0f, edge * puff * 0.5f + hot * 0.2f) * std::pow(v, 1.5f)};
   });
 }
 
@@ -251,12 +256,12 @@ bool GenerateWeaponData(CHDataBuild& build, std::string* error) {
       "// (the bolt's parts take the muzzle's orientation, which fires along -x),\n"
       "// hot at its head, with a glow around the head.\n"
       "object = empty\n\n"
-      "[autosprite2]\n-1.6 0 0\n1.6 0 0\n0.28\n" +
-      Glow("weapon_laser.tga") + "\n[sprite]\n0.7 0.7\n-1.3 0 0 1\n" + Glow("weapon_glow.tga");
+      "[autosprite2]\n-8 0 0\n8 0 0\n0.7\n" +
+      Glow("weapon_laser.tga") + "\n[sprite]\n2.2 2.2\n-7 0 0 1\n" + Glow("weapon_glow.tga");
   const std::string plasma =
       "// The plasma bolt: a green ball of light that looks the same from every side.\n"
       "object = empty\n\n"
-      "[sprite]\n0.9 0.9\n0 0 0 1\n" +
+      "[sprite]\n2.6 2.6\n0 0 0 1\n" +
       Glow("weapon_plasma.tga");
   const std::string beam =
       "// The beam laser: one strip \"autosprite0\" that the gun stretches from the\n"
