@@ -77,7 +77,7 @@ HRESULT CHBeamGuns::Update(float dt) {
     D3DXVec3Normalize(&beam, &beam);
 
     D3DXVECTOR3 hitPoint;
-    const bool hit = FindReply("fighter_hit2", m_ShotId, &hitPoint, &m_BadMailLogged) != nullptr;
+    const bool hit = FindReply(g_ReplyMailbox[2], m_ShotId, &hitPoint, &m_BadMailLogged) != nullptr;
     if (hit) ++g_LevelStats[3];
 
     m_Age += dt;

@@ -70,7 +70,7 @@ HRESULT CHBoltGuns::Update(float dt) {
     CHGameObject* bolt = m_Bolts[i];
     if (!bolt->IsVisible()) continue;
     const int32_t id = m_ShotIdBase + static_cast<int32_t>(i);
-    const bool hit = FindReply("fighter_hit0", id, nullptr, &m_BadMailLogged) != nullptr;
+    const bool hit = FindReply(g_ReplyMailbox[0], id, nullptr, &m_BadMailLogged) != nullptr;
     if (hit) ++g_LevelStats[m_Kind.hitsCounter];
     const D3DXVECTOR3 position = bolt->GetPosition();
     const D3DXVECTOR3 fromMuzzle = position - muzzle;

@@ -131,7 +131,7 @@ HRESULT CHLightningGuns::Update(float dt) {
     if (FAILED(lit)) return lit;
 
     D3DXVECTOR3 hitPoint;
-    const bool hit = FindReply("fighter_hit2", m_ShotId, &hitPoint, &m_BadMailLogged) != nullptr;
+    const bool hit = FindReply(g_ReplyMailbox[2], m_ShotId, &hitPoint, &m_BadMailLogged) != nullptr;
 
     m_Charge += dt;
     if (m_BeamOn && g_ShipEnergy > 0.0f) m_Charge = std::min(m_Charge, kHeldCharge);

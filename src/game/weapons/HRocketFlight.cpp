@@ -29,7 +29,7 @@ constexpr float kReach = 3.0f;
 }  // namespace
 
 bool CHRocketGuns::HitReply(int32_t id) {
-  if (!FindReply("fighter_hit1", id, nullptr, &m_BadMailLogged)) return false;
+  if (!FindReply(g_ReplyMailbox[1], id, nullptr, &m_BadMailLogged)) return false;
   ++g_LevelStats[IsSalvo() ? 11 : 9];
   return true;
 }
@@ -45,11 +45,11 @@ bool CHRocketGuns::Intercept(const D3DXVECTOR3& position, int32_t id) {
       &m_BadMailLogged);
 }
 
-void CHRocketGuns::Flicker(CHGameObject* rocket, float dt) {
+void CHRocketGuns::Flicker(CHSprite* flame, float dt) {
   if (g_Settings.NoVE) return;
   float s = 0.9f - static_cast<float>(HRand() % 30) * 0.01f;
   if (dt <= 0.0f) s = 1.0f;
-  if (auto* flame = dynamic_cast<CHSprite*>(rocket->GetPart("sprite0"))) flame->SetSize(2.0f * s, 2.0f * s);
+  if (flame) flame->SetSize(2.0f * s, 2.0f * s);
 }
 
 void CHRocketGuns::FlyUnguided(float dt, const D3DXVECTOR3& launchPoint) {
@@ -70,7 +70,7 @@ void CHRocketGuns::FlyUnguided(float dt, const D3DXVECTOR3& launchPoint) {
         Intercept(position, id);
         const D3DXVECTOR3 moved = position + m_UnguidedDirs[i] * (kSpeed * dt);
         rocket->SetPosition(moved);
-        Flicker(rocket, dt);
+        Flicker(m_UnguidedFlames[i], dt);
         m_LastPositions[i] = position;
         std::snprintf(tag, sizeof(tag), "%d", id);
         if (g_CommandManager)
@@ -135,7 +135,7 @@ void CHRocketGuns::FlyHoming(float dt, const D3DXVECTOR3& launchPoint) {
 
     const D3DXVECTOR3 moved = position + direction * (kSpeed * speedFactor * dt);
     rocket->SetPosition(moved);
-    Flicker(rocket, dt);
+    Flicker(m_HomingFlames[j], dt);
     std::snprintf(tag, sizeof(tag), "%d", id);
     if (g_CommandManager)
       g_CommandManager->AddPlayerShot(moved, direction, kDamage, kReach, 1, position, kind, tag, 0);

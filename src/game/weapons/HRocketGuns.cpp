@@ -8,6 +8,7 @@
 #include "Halvo/render/HGraphics.h"
 #include "Halvo/scene/HAutoSprite.h"
 #include "Halvo/scene/HGameObject.h"
+#include "Halvo/scene/HSprite.h"
 #include "Halvo/scene/HTail.h"
 #include "Halvo/scene/HTextureAnimation.h"
 #include "game/enemies/HEnemy.h"
@@ -87,6 +88,8 @@ HRESULT CHRocketGuns::Init() {
     m_Streaks.push_back(streak);
     m_Homing.push_back(homing);
     m_StreakSprites.push_back(dynamic_cast<CHAutoSprite*>(streak->GetPart("autosprite0")));
+    m_UnguidedFlames.push_back(dynamic_cast<CHSprite*>(unguided->GetPart("sprite0")));
+    m_HomingFlames.push_back(dynamic_cast<CHSprite*>(homing->GetPart("sprite0")));
 
     auto* trail = new CHTail(100.0f, 0.1f, 0.5f, 100);
     trail->Reset();

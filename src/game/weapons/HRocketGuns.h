@@ -14,6 +14,7 @@
 #include "platform/HMath.h"
 
 class CHAutoSprite;
+class CHSprite;
 class CHGameObject;
 class CHTail;
 class CHWeaponModels;
@@ -69,7 +70,7 @@ class CHRocketGuns : public CHWeapon {
   // Whether a reply in "fighter_hit1" names the id; counts the hit.
   bool HitReply(int32_t id);
   // The flame of a flying rocket flickers.
-  void Flicker(CHGameObject* rocket, float dt);
+  static void Flicker(CHSprite* flame, float dt);
   // The launch point of a salvo rocket.
   D3DXVECTOR3 SalvoPoint(size_t offset) const;
 
@@ -86,6 +87,8 @@ class CHRocketGuns : public CHWeapon {
   std::vector<CHGameObject*> m_Unguided;  // also in the owned objects
   std::vector<CHGameObject*> m_Streaks;   // also in the owned objects
   std::vector<CHAutoSprite*> m_StreakSprites;
+  std::vector<CHSprite*> m_UnguidedFlames;  // the rockets' parts "sprite0", or null
+  std::vector<CHSprite*> m_HomingFlames;
   std::vector<int32_t> m_Targets;  // enemy handles in arrival order
   int32_t m_HomingLaunches = 0;
   CHWeaponModels* m_Models;

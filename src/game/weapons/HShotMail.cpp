@@ -54,7 +54,9 @@ bool ParsePoint(const std::string& text, D3DXVECTOR3* out) {
   return true;
 }
 
-const CHCommand* FindReply(const char* mailbox, int32_t id, D3DXVECTOR3* point, bool* logged) {
+const std::string g_ReplyMailbox[3] = {"fighter_hit0", "fighter_hit1", "fighter_hit2"};
+
+const CHCommand* FindReply(const std::string& mailbox, int32_t id, D3DXVECTOR3* point, bool* logged) {
   const CHCommandList* list = g_CommandManager ? g_CommandManager->GetMailbox(mailbox) : nullptr;
   if (!list) return nullptr;
   for (const CHCommand& entry : *list) {

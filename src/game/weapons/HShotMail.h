@@ -22,7 +22,10 @@ bool ParsePoint(const std::string& text, D3DXVECTOR3* out);
 // `point`, the entry's argument must hold the hit point, which is stored
 // there; an entry whose point does not parse is passed over. `logged`
 // remembers whether a bad entry was reported already.
-const CHCommand* FindReply(const char* mailbox, int32_t id, D3DXVECTOR3* point, bool* logged);
+const CHCommand* FindReply(const std::string& mailbox, int32_t id, D3DXVECTOR3* point, bool* logged);
+
+// The reply mailboxes of the three shot groups.
+extern const std::string g_ReplyMailbox[3];
 
 // One enemy rocket read from "enemy_lasers".
 struct HEnemyRocket {
@@ -49,7 +52,8 @@ void PostRocketDown(const HEnemyRocket& rocket, const char* replyMailbox, int32_
 
 template <typename F>
 bool ForEachEnemyRocket(F hit, bool* logged) {
-  const CHCommandList* list = g_CommandManager ? g_CommandManager->GetMailbox("enemy_lasers") : nullptr;
+  static const std::string kMailbox("enemy_lasers");
+  const CHCommandList* list = g_CommandManager ? g_CommandManager->GetMailbox(kMailbox) : nullptr;
   if (!list) return false;
   HEnemyRocket rocket;
   for (const CHCommand& entry : *list) {
