@@ -155,6 +155,8 @@ std::vector<uint8_t> MakeTrailTexture(bool salvo) {
 }
 
 HMeshModel MakeRocketModel(bool salvo) {
+  // Kept lean: a level holds two thousand rockets, each with its own copy of
+  // the vertices, and in flight a rocket is a few pixels behind its flame.
   HMeshModel model;
   const float scale = salvo ? 0.8f : 1.0f;
   const uint32_t bodyColour = salvo ? 0xFF59606C : 0xFFD8DCE2;
@@ -162,15 +164,12 @@ HMeshModel MakeRocketModel(bool salvo) {
   const uint32_t finColour = salvo ? 0xFF2F343C : 0xFF8A919C;
   HMeshPart& body = model.AddPart("body");
   const V3 x(1.0f, 0.0f, 0.0f);
-  body.Cylinder(V3(-0.45f * scale, 0.0f, 0.0f), x, 0.07f * scale, 0.7f * scale, 10, bodyColour);
-  body.Cone(V3(0.25f * scale, 0.0f, 0.0f), x, 0.07f * scale, 0.25f * scale, 10, noseColour);
-  body.Cylinder(V3(-0.5f * scale, 0.0f, 0.0f), x, 0.05f * scale, 0.05f * scale, 8, 0xFF202226);
-  // Four tail fins.
-  body.Box(V3(-0.36f * scale, 0.0f, 0.13f * scale), V3(0.09f * scale, 0.008f, 0.07f * scale), finColour);
-  body.Box(V3(-0.36f * scale, 0.0f, -0.13f * scale), V3(0.09f * scale, 0.008f, 0.07f * scale), finColour);
-  body.Box(V3(-0.36f * scale, 0.13f * scale, 0.0f), V3(0.09f * scale, 0.07f * scale, 0.008f), finColour);
-  body.Box(V3(-0.36f * scale, -0.13f * scale, 0.0f), V3(0.09f * scale, 0.07f * scale, 0.008f), finColour);
-  body.Volume(V3(-0.1f * scale, 0.0f, 0.0f), V3(0.45f * scale, 0.12f * scale, 0.12f * scale));
+  body.Cylinder(V3(-0.45f * scale, 0.0f, 0.0f), x, 0.07f * scale, 0.7f * scale, 6, bodyColour);
+  body.Cone(V3(0.25f * scale, 0.0f, 0.0f), x, 0.07f * scale, 0.25f * scale, 6, noseColour);
+  // Two crossed tail fins.
+  body.Box(V3(-0.36f * scale, 0.0f, 0.0f), V3(0.09f * scale, 0.008f, 0.2f * scale), finColour);
+  body.Box(V3(-0.36f * scale, 0.0f, 0.0f), V3(0.09f * scale, 0.2f * scale, 0.008f), finColour);
+  body.Volume(V3(-0.1f * scale, 0.0f, 0.0f), V3(0.45f * scale, 0.2f * scale, 0.2f * scale));
   return model;
 }
 

@@ -184,6 +184,24 @@ TEST_F(BeamLightningTest, AHiddenOrVanishedFighterIsLetGoWithoutAThrow) {
   EXPECT_EQ(g_LightningTarget, 0);
 }
 
+TEST_F(BeamLightningTest, LightningShootsDownRocketsAlongItsBeam) {
+  auto gun = MakeLightning();
+  Press();
+  Step(*gun, 0.0f);
+  for (int i = 0; i < 12; ++i) Step(*gun, 0.05f);  // full length
+  ASSERT_EQ(m_Shots.size(), 1u);
+  // A rocket on the beam's line, 100 units out (well off the line from the
+  // muzzle toward the point 400 units along the beam from the origin).
+  const D3DXVECTOR3 on = m_Shots[0].head + m_Shots[0].direction * 100.0f;
+  PostEnemyRocket(on, 44);
+  Step(*gun, 0.05f);
+  EXPECT_EQ(Count("cease_fire2", "44"), 1);
+  EXPECT_EQ(Count("fighter_hit2", "0"), 1);
+  // Next frame the beam ends at the rocket.
+  Step(*gun, 0.05f);
+  EXPECT_NEAR(m_Shots[0].reach, 99.0f, 0.5f);
+}
+
 TEST_F(BeamLightningTest, EnergyRunningOutLetsTheBeamGrowOnAndEnd) {
   auto gun = MakeLightning();
   Press();
