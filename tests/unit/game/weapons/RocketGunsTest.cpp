@@ -204,6 +204,28 @@ TEST_F(RocketGunsTest, HomingRocketTurnsSlowsAndEndsAfterFiveSeconds) {
   EXPECT_GT(gun->Trail(0)->GetPointCount(), 1);
 }
 
+TEST_F(RocketGunsTest, HomingRocketTurnRateGrowsWithDistanceAndSharpTurnsSlowIt) {
+  auto gun = MakeLauncher(false);
+  D3DXVECTOR3 launch;
+  gun->Mount().Frame(nullptr, &launch, nullptr);
+  // 100 units out with its target square to the side: it turns at 2 radians
+  // a second and flies at half speed.
+  const D3DXVECTOR3 out = launch + D3DXVECTOR3(-100.0f, 0.0f, 0.0f);
+  CHEnemy* side = MakeEnemy(out + D3DXVECTOR3(0.0f, 50.0f, 0.0f));
+  gun->LaunchHoming(0, out, D3DXVECTOR3(-1.0f, 0.0f, 0.0f), side->Handle());
+  Step(*gun, 0.01f);
+  const D3DXVECTOR3 d = gun->HomingDirection(0);
+  EXPECT_NEAR(std::atan2(d.y, -d.x), 0.02f, 1e-4f);
+  const D3DXVECTOR3 moved = gun->Homing(0)->GetPosition() - out;
+  EXPECT_NEAR(D3DXVec3Length(&moved), 0.5f, 0.01f);
+  // Pointing straight away from its target it crawls.
+  CHEnemy* behind = MakeEnemy(launch + D3DXVECTOR3(-50.0f, 0.0f, 0.0f));
+  gun->LaunchHoming(1, launch, D3DXVECTOR3(1.0f, 0.0f, 0.0f), behind->Handle());
+  Step(*gun, 0.05f);
+  const D3DXVECTOR3 crawl = gun->Homing(1)->GetPosition() - launch;
+  EXPECT_LT(D3DXVec3Length(&crawl), 0.01f);
+}
+
 TEST_F(RocketGunsTest, HomingRocketEndsWhenItsTargetIsHidden) {
   auto gun = MakeLauncher(false);
   CHEnemy* target = MakeEnemy(D3DXVECTOR3(-100.0f, 0.0f, -6.0f));

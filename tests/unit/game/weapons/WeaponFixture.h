@@ -87,10 +87,15 @@ class WeaponFixture : public nullgfx::Fixture {
 
   // The ship's and the guns' generated files and the shot effect.
   static void WriteData() {
-    CHDataBuild build;
-    std::string error;
-    ASSERT_TRUE(GenerateShipModels(build, &error)) << error;
-    ASSERT_TRUE(GenerateWeaponData(build, &error)) << error;
+    // Generated once per run; every test writes the files into its own folder.
+    static CHDataBuild build;
+    static bool built = false;
+    if (!built) {
+      std::string error;
+      ASSERT_TRUE(GenerateShipModels(build, &error)) << error;
+      ASSERT_TRUE(GenerateWeaponData(build, &error)) << error;
+      built = true;
+    }
     for (const auto& entry : build.Entries())
       testutil::WriteFile("Halvo/" + entry.second.path,
                           std::string(entry.second.bytes.begin(), entry.second.bytes.end()));
