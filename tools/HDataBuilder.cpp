@@ -22,6 +22,7 @@
 #include "tools/HShipModels.h"
 #include "tools/HSkyData.h"
 #include "tools/HSoundGenerator.h"
+#include "tools/HWeaponData.h"
 
 namespace fs = std::filesystem;
 
@@ -146,6 +147,7 @@ const std::vector<HDataGenerator>& DataGenerators() {
       GenerateSkyData,
       GenerateHudData,
       GenerateExplosionData,
+      GenerateWeaponData,
   };
   return generators;
 }

@@ -1,7 +1,7 @@
-// Trail ribbons and other see-through bands: the first texture tinted and
-// faded by the vertex colour, unlit, seen from both sides and without depth
-// writes, so that overlapping ribbons do not cut each other. The render pass
-// chooses the blending.
+// See-through strips and ribbons (trails, shots, beams): the first texture
+// tinted and faded by the vertex colour, unlit, seen from both sides and
+// without depth writes, so that overlapping strips do not cut each other.
+// The render pass chooses the blending.
 texture tex0
 
 technique main

@@ -20,6 +20,7 @@
 #include "game/ship/HSpaceCamera.h"
 #include "game/sky/HSkyBox.h"
 #include "game/sky/HStarField.h"
+#include "game/weapons/HWeaponSystem.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ void RegisterGameParts() {
   // The player's ship for the level being built; its Init runs Load.
   g_LevelFactories.spaceCamera = [] { return static_cast<CHObject*>(new CHSpaceCamera(g_LevelIndex)); };
   g_ShipSkyFactory = [](int levelIndex) { return static_cast<CHShipSky*>(new CHSkyLink(levelIndex)); };
+  g_ShipWeaponsFactory = MakeWeaponSystem;
   g_ShipStarsFactory = [](const std::string& definition, bool flag, float minScale, float maxScale) {
     return static_cast<CHShipStars*>(new CHStarsLink(definition, flag, minScale, maxScale));
   };
