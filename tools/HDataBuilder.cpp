@@ -14,6 +14,7 @@
 #include "tools/HInterfaceTextures.h"
 #include "tools/HLoadingPicture.h"
 #include "tools/HMeshBuilder.h"
+#include "tools/HMissionData.h"
 #include "tools/HMusicGenerator.h"
 #include "tools/HSoundGenerator.h"
 
@@ -126,7 +127,8 @@ bool CHDataBuild::Add(const std::string& path, std::vector<uint8_t> bytes, const
 const std::vector<HDataGenerator>& DataGenerators() {
   static const std::vector<HDataGenerator> generators = {GenerateLoadingPicture, GenerateSounds, GenerateMusic,
                                                           GenerateMeshes, GenerateEffectTextures, GenerateClouds,
-                                                          GenerateInterfaceTextures, GenerateFighterData};
+                                                          GenerateInterfaceTextures, GenerateFighterData,
+                                                          GenerateMissionData};
   return generators;
 }
 
