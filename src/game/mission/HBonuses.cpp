@@ -224,7 +224,7 @@ void CHBonuses::Collect(const CHBonusCarrier& c) {
   m_Effects.push_back(CHBonusEffect{kEffectSeconds, c.type});
 }
 
-void CHBonuses::PostPickUp(int32_t type) const {
+void CHBonuses::PostPickUp(int32_t type) {
   auto ship = [](const char* command, const char* argument) {
     g_CommandManager->Post("bonus_active", command, argument, 1);
   };

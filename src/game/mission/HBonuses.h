@@ -86,6 +86,10 @@ class CHBonuses : public CHObject {
   // then answered, scored, counted and the cool-down restarts.
   bool TestCarrierHit(CHBonusCarrier& carrier);
 
+  // The posts of a collected carrier of the type, to the ship, the weapon
+  // system and the heads-up display.
+  static void PostPickUp(int32_t type);
+
   // The label key of a type's target frame (empty for types without one).
   static const char* LabelKey(int32_t type);
   // The carrier model file of a type, or null for types without one.
@@ -108,7 +112,6 @@ class CHBonuses : public CHObject {
   int ChooseEntry() const;
   bool Cancelled(int32_t type) const;
   void Collect(const CHBonusCarrier& carrier);
-  void PostPickUp(int32_t type) const;
   void Marker(const CHBonusCarrier& carrier) const;
   void UpdateEffects();
 };
