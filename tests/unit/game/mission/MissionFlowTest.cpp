@@ -139,6 +139,7 @@ TEST_F(MissionFlowTest, WavesAdvanceAfterTheirLastEnemyIsDone) {
 
 TEST_F(MissionFlowTest, NegativeTypesDrawRandomTypes) {
   WriteMission(Mission({Wave(100, {{1.0f, {-1, -1, -1, -3, -3, -3, -3, -3, -3, -3, -3}}})}));
+  HSrand(3);
   auto mission = LoadMission();
   std::set<int> drawn;
   const auto& enemies = mission->m_Waves[0].m_FighterGroups[0].m_Enemies;
