@@ -164,10 +164,11 @@ std::vector<uint8_t> ExplosionAtlas() {
     const float n = Fractal(cx * 3.0f + 10.0f, cy * 3.0f + static_cast<float>(frame) * 0.4f, 21);
     const float radius = 0.35f + 0.6f * std::sqrt(t);
     const float body = Smooth((radius * (0.75f + 0.5f * n) - d) / 0.25f);
-    const float heat = std::clamp(1.2f - t * 1.3f + (1.0f - d / radius) * 0.6f, 0.0f, 1.0f);
-    const float r = 0.25f + 0.75f * std::min(1.0f, heat * 1.6f);
-    const float g = 0.18f + 0.72f * heat * heat;
-    const float b = 0.12f + 0.6f * heat * heat * heat;
+    const float heat = std::clamp(0.75f - 0.9f * t + 0.55f * (1.0f - d / radius) + 0.25f * (n - 0.5f), 0.0f, 1.0f);
+    // White-yellow heart, orange flame, dark red rim.
+    const float r = 0.35f + 0.65f * std::min(1.0f, heat * 2.0f);
+    const float g = 0.08f + 0.85f * heat * heat;
+    const float b = 0.03f + 0.7f * heat * heat * heat * heat;
     const float alpha = body * (1.0f - t * 0.75f);
     return Rgba{r, g, b, alpha};
   });
@@ -281,7 +282,8 @@ void Nozzle(HMeshPart& glow, const Point& p, float radius, uint32_t colour = kNo
 void Dart(HMeshPart& h, HMeshPart& g, HMeshPart& c) {
   const uint32_t red = 0xFFC83232, dark = 0xFF502222;
   h.Box({0, 0, 0}, {0.45f, 0.35f, 2.0f}, red).Cone({0, 0, 2.0f}, {0, 0, 1}, 0.45f, 1.4f, 10, red);
-  h.Wing({-0.45f, 0, -0.6f}, -2.2f, 2.6f, 0.5f, -1.2f, 0.15f, red).Wing({0.45f, 0, -0.6f}, 2.2f, 2.6f, 0.5f, -1.2f, 0.15f, red);
+  h.Wing({-0.45f, 0, -0.6f}, -2.2f, 2.6f, 0.5f, -1.2f, 0.15f, red)
+      .Wing({0.45f, 0, -0.6f}, 2.2f, 2.6f, 0.5f, -1.2f, 0.15f, red);
   h.Box({0, 0.6f, -1.5f}, {0.05f, 0.5f, 0.5f}, dark).Cylinder({0, 0, -2.0f}, {0, 0, -1}, 0.35f, 0.5f, 12, dark);
   h.Volume({0, 0, 0.4f}, {0.5f, 0.45f, 3.0f}).Volume({0, 0, -0.9f}, {2.6f, 0.2f, 1.2f});
   c.Box({0, 0.4f, 0.8f}, {0.25f, 0.18f, 0.6f}, 0xFF60A0F0);
@@ -292,8 +294,10 @@ void Wasp(HMeshPart& h, HMeshPart& g, HMeshPart& c) {
   const uint32_t yellow = 0xFFE0C020, black = 0xFF202020;
   h.Box({0, 0, 0}, {0.6f, 0.45f, 1.4f}, yellow).Cone({0, 0, 1.4f}, {0, 0, 1}, 0.5f, 0.8f, 10, black);
   h.Box({0, 0, 0.4f}, {0.62f, 0.47f, 0.15f}, black).Box({0, 0, -0.5f}, {0.62f, 0.47f, 0.15f}, black);
-  h.Wing({-0.6f, 0, -0.3f}, -2.0f, 1.4f, 0.6f, 0.9f, 0.12f, yellow).Wing({0.6f, 0, -0.3f}, 2.0f, 1.4f, 0.6f, 0.9f, 0.12f, yellow);
-  h.Cylinder({-1.8f, 0, 0.2f}, {0, 0, 1}, 0.1f, 1.0f, 8, black).Cylinder({1.8f, 0, 0.2f}, {0, 0, 1}, 0.1f, 1.0f, 8, black);
+  h.Wing({-0.6f, 0, -0.3f}, -2.0f, 1.4f, 0.6f, 0.9f, 0.12f, yellow)
+      .Wing({0.6f, 0, -0.3f}, 2.0f, 1.4f, 0.6f, 0.9f, 0.12f, yellow);
+  h.Cylinder({-1.8f, 0, 0.2f}, {0, 0, 1}, 0.1f, 1.0f, 8, black)
+      .Cylinder({1.8f, 0, 0.2f}, {0, 0, 1}, 0.1f, 1.0f, 8, black);
   for (float x : {-0.45f, 0.45f}) h.Cylinder({x, 0, -1.4f}, {0, 0, -1}, 0.3f, 0.6f, 12, black);
   h.Volume({0, 0, 0.2f}, {0.65f, 0.5f, 2.0f}).Volume({0, 0, 0.1f}, {2.6f, 0.15f, 0.9f});
   c.Box({0, 0.5f, 0.5f}, {0.3f, 0.15f, 0.45f}, 0xFF40E0FF);
@@ -308,7 +312,8 @@ void Hornet(HMeshPart& h, HMeshPart& g, HMeshPart& c) {
     h.Cylinder({x, 0, 1.2f}, {0, 0, -1}, 0.25f, 3.4f, 10, dark);
     h.Box({x, 0.45f, -1.9f}, {0.05f, 0.4f, 0.35f}, green);
   }
-  h.Wing({-0.55f, 0, 0.2f}, -1.2f, 1.2f, 1.0f, 0.0f, 0.12f, green).Wing({0.55f, 0, 0.2f}, 1.2f, 1.2f, 1.0f, 0.0f, 0.12f, green);
+  h.Wing({-0.55f, 0, 0.2f}, -1.2f, 1.2f, 1.0f, 0.0f, 0.12f, green)
+      .Wing({0.55f, 0, 0.2f}, 1.2f, 1.2f, 1.0f, 0.0f, 0.12f, green);
   h.Box({0, 0, -2.0f}, {1.8f, 0.06f, 0.3f}, dark);
   h.Volume({0, 0, 0.3f}, {1.8f, 0.6f, 2.5f});
   c.Box({0, 0.55f, 1.0f}, {0.3f, 0.15f, 0.5f}, 0xFFF0E060);
@@ -450,7 +455,10 @@ void Warden(HMeshPart& h, HMeshPart& g, HMeshPart& c) {
   for (float x : {-1.0f, 0.0f, 1.0f}) Nozzle(g, {x, 0, -2.6f}, 0.32f, 0xFFD090FF);
 }
 
+// One row per type: flame colour; scale, life, shield, regeneration, speed;
+// weapon mounts; engines; the hull builder.
 const std::vector<FighterDesign>& Designs() {
+  // clang-format off
   static const std::vector<FighterDesign> designs = {
       {"orange", 1.0f, 4.0f, 0.0f, 0.0f, 30.0f,
        {{"lasers", 0, 0.9f, {0, -0.1f, 3.4f}}},
@@ -482,11 +490,13 @@ const std::vector<FighterDesign>& Designs() {
        {{{-0.6f, 0, -2.5f}, 0.35f, {1.5f, 0.45f, 0.45f}}, {{0.6f, 0, -2.5f}, 0.35f, {1.5f, 0.45f, 0.45f}}},
        Brick},
       {"blue", 1.2f, 16.0f, 10.0f, 0.5f, 18.0f,
-       {{"rockets", 1, 4.5f, {0, 0, 2.8f}}, {"lasers", 2, 1.5f, {-0.9f, 0, 2.3f}}, {"lasers", 2, 1.5f, {0.9f, 0, 2.3f}}},
+       {{"rockets", 1, 4.5f, {0, 0, 2.8f}}, {"lasers", 2, 1.5f, {-0.9f, 0, 2.3f}},
+        {"lasers", 2, 1.5f, {0.9f, 0, 2.3f}}},
        {{{-0.35f, 0, -2.2f}, 0.25f, {1.3f, 0.3f, 0.3f}}, {{0.35f, 0, -2.2f}, 0.25f, {1.3f, 0.3f, 0.3f}}},
        Trident},
       {"green", 1.6f, 30.0f, 15.0f, 0.8f, 12.0f,
-       {{"beamlasers", 3, 6.0f, {0, 0, 2.0f}}, {"lasers", 2, 1.3f, {0, 2.2f, 0.5f}}, {"lasers", 2, 1.3f, {0, -2.2f, 0.5f}}},
+       {{"beamlasers", 3, 6.0f, {0, 0, 2.0f}}, {"lasers", 2, 1.3f, {0, 2.2f, 0.5f}},
+        {"lasers", 2, 1.3f, {0, -2.2f, 0.5f}}},
        {{{1.56f, 1.56f, -0.7f}, 0.2f, {1.0f, 0.25f, 0.25f}}, {{-1.56f, 1.56f, -0.7f}, 0.2f, {1.0f, 0.25f, 0.25f}},
         {{-1.56f, -1.56f, -0.7f}, 0.2f, {1.0f, 0.25f, 0.25f}}, {{1.56f, -1.56f, -0.7f}, 0.2f, {1.0f, 0.25f, 0.25f}}},
        Halo},
@@ -495,15 +505,18 @@ const std::vector<FighterDesign>& Designs() {
        {{{-0.4f, 0, -1.2f}, 0.2f, {1.0f, 0.25f, 0.25f}}, {{0.4f, 0, -1.2f}, 0.2f, {1.0f, 0.25f, 0.25f}}},
        Spider},
       {"violet", 1.5f, 35.0f, 12.0f, 0.6f, 14.0f,
-       {{"lasers", 2, 1.0f, {-2.4f, 0, 2.9f}}, {"lasers", 2, 1.0f, {2.4f, 0, 2.9f}}, {"rockets", 1, 5.0f, {0, -0.6f, 2.7f}}},
+       {{"lasers", 2, 1.0f, {-2.4f, 0, 2.9f}}, {"lasers", 2, 1.0f, {2.4f, 0, 2.9f}},
+        {"rockets", 1, 5.0f, {0, -0.6f, 2.7f}}},
        {{{-0.5f, 0, -3.1f}, 0.35f, {1.6f, 0.45f, 0.45f}}, {{0.5f, 0, -3.1f}, 0.35f, {1.6f, 0.45f, 0.45f}}},
        Hammer},
       {"violet", 1.8f, 50.0f, 20.0f, 1.0f, 10.0f,
-       {{"beamlasers", 5, 7.0f, {0, 0, 4.6f}}, {"lasers", 1, 1.2f, {-3.0f, 0, -0.3f}}, {"lasers", 1, 1.2f, {3.0f, 0, -0.3f}}},
+       {{"beamlasers", 5, 7.0f, {0, 0, 4.6f}}, {"lasers", 1, 1.2f, {-3.0f, 0, -0.3f}},
+        {"lasers", 1, 1.2f, {3.0f, 0, -0.3f}}},
        {{{-1.0f, 0, -2.6f}, 0.3f, {1.6f, 0.4f, 0.4f}}, {{0, 0, -2.6f}, 0.3f, {1.6f, 0.4f, 0.4f}},
         {{1.0f, 0, -2.6f}, 0.3f, {1.6f, 0.4f, 0.4f}}},
        Warden},
   };
+  // clang-format on
   return designs;
 }
 
@@ -595,8 +608,9 @@ std::string SpriteDefinition(const std::string& comment, float half, const std::
 }
 
 std::string SmokeTrail(const std::string& comment, float scale) {
-  return "// " + comment + "\nobject = particles\n\n[particles]\nemitdir = 0, 0, 0.3\nconeangle = 30\nscale = " +
-         Number(scale) + "\nscalespeed = 0.6\npersecond = 40\ntimetolive = 1.4\nframes = 4\ntypes = 1\n"
+  return "// " + comment +
+         "\nobject = particles\n\n[particles]\nemitdir = 0, 0, 0.3\nconeangle = 30\nscale = " + Number(scale) +
+         "\nscalespeed = 0.6\npersecond = 40\ntimetolive = 1.4\nframes = 4\ntypes = 1\n"
          "emitcount = -1\ntexturefile1 = smoke_strip.tga\neffectfile = volume_cloud.fx\ntype = 0\ncollision = 0\n";
 }
 
@@ -658,8 +672,8 @@ bool GenerateFighterData(CHDataBuild& build, std::string* error) {
     const std::string name = std::string("flame_") + flame.name;
     if (!AddMesh(build, "objects/" + name + ".a3d", FlameModel(flame.outer, flame.inner), error) ||
         !AddText(build, "objects/" + name + ".adf",
-                 "// An engine flame along +x, scaled and flickered by its fighter.\nobject = " + name +
-                     ".a3d\n\n" + GlowSection("burn", "flame_jet.tga"),
+                 "// An engine flame along +x, scaled and flickered by its fighter.\nobject = " + name + ".a3d\n\n" +
+                     GlowSection("burn", "flame_jet.tga"),
                  error) ||
         !build.Add("textures/trail_" + std::string(flame.name) + ".tga", Band(flame.trail, 0.25f), kOrigin, error))
       return false;
@@ -679,12 +693,12 @@ bool GenerateFighterData(CHDataBuild& build, std::string* error) {
     const char* file;
     std::string text;
   } definitions[] = {
-      {"laz2.adf", BandDefinition("Light laser bolt, red.", 10.0f, 0.25f, "bolt_red.tga")},
-      {"laz4.adf", BandDefinition("Laser bolt, green.", 10.0f, 0.32f, "bolt_green.tga")},
-      {"laz8.adf", BandDefinition("Heavy laser bolt, orange.", 10.0f, 0.42f, "bolt_orange.tga")},
-      {"laz5.adf", BandDefinition("Beam, cyan.", 100.0f, 0.3f, "beam_cyan.tga")},
+      {"laz2.adf", BandDefinition("Light laser bolt, red.", 10.0f, 0.35f, "bolt_red.tga")},
+      {"laz4.adf", BandDefinition("Laser bolt, green.", 10.0f, 0.42f, "bolt_green.tga")},
+      {"laz8.adf", BandDefinition("Heavy laser bolt, orange.", 10.0f, 0.55f, "bolt_orange.tga")},
+      {"laz5.adf", BandDefinition("Beam, gold.", 100.0f, 0.3f, "beam_gold.tga")},
       {"laz6.adf", BandDefinition("Beam, red.", 100.0f, 0.3f, "beam_red.tga")},
-      {"laz7.adf", BandDefinition("Beam, violet.", 100.0f, 0.3f, "beam_violet.tga")},
+      {"laz7.adf", BandDefinition("Beam, green.", 100.0f, 0.3f, "beam_green.tga")},
       {"laz6_big.adf", BandDefinition("Long heavy beam, red.", 100.0f, 2.0f, "beam_big_red.tga")},
       {"laz6_big2.adf", BandDefinition("Long heavy beam, violet.", 100.0f, 2.0f, "beam_big_violet.tga")},
       {"laz6_big3.adf", BandDefinition("Long heavy beam, green.", 100.0f, 2.0f, "beam_big_green.tga")},
@@ -716,9 +730,9 @@ bool GenerateFighterData(CHDataBuild& build, std::string* error) {
       {"bolt_red.tga", Band({1.0f, 0.2f, 0.15f, 1.0f}, 0.35f)},
       {"bolt_green.tga", Band({0.2f, 1.0f, 0.3f, 1.0f}, 0.35f)},
       {"bolt_orange.tga", Band({1.0f, 0.6f, 0.1f, 1.0f}, 0.35f)},
-      {"beam_cyan.tga", Band({0.2f, 0.9f, 1.0f, 1.0f}, 0.3f)},
+      {"beam_gold.tga", Band({1.0f, 0.75f, 0.15f, 1.0f}, 0.3f)},
       {"beam_red.tga", Band({1.0f, 0.15f, 0.2f, 1.0f}, 0.3f)},
-      {"beam_violet.tga", Band({0.75f, 0.3f, 1.0f, 1.0f}, 0.3f)},
+      {"beam_green.tga", Band({0.25f, 1.0f, 0.35f, 1.0f}, 0.3f)},
       {"beam_big_red.tga", Band({1.0f, 0.25f, 0.15f, 1.0f}, 0.45f)},
       {"beam_big_violet.tga", Band({0.8f, 0.35f, 1.0f, 1.0f}, 0.45f)},
       {"beam_big_green.tga", Band({0.3f, 1.0f, 0.45f, 1.0f}, 0.45f)},

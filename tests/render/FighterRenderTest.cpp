@@ -17,8 +17,11 @@
 #include "Halvo/files/HFile.h"
 #include "Halvo/render/HGraphics.h"
 #include "Halvo/scene/HSceneObject.h"
-#include "game/enemies/HFighter.h"
+#include "game/enemies/HEnemyBeamLasers.h"
+#include "game/enemies/HEnemyLasers.h"
 #include "game/enemies/HEnemyRegistry.h"
+#include "game/enemies/HEnemyRockets.h"
+#include "game/enemies/HFighter.h"
 #include "platform/gl/HGLDevice.h"
 #include "support/TestUtil.h"
 
@@ -187,6 +190,62 @@ TEST_F(FighterRenderTest, TwelveFightersShowLitHullsAndGlowingFlames) {
     const int difference = std::abs(hulls[i].r - hulls[i - 1].r) + std::abs(hulls[i].g - hulls[i - 1].g) +
                            std::abs(hulls[i].b - hulls[i - 1].b);
     EXPECT_GT(difference, 30) << "types " << i << " and " << i + 1;
+  }
+}
+
+TEST_F(FighterRenderTest, BoltsBeamsRocketsAndBlastsAreBrightAndColoured) {
+  ASSERT_EQ(m_Graphics->Init(nullptr), S_OK);
+  g_Graphics = m_Graphics.get();
+  CHCamera camera("camera");
+  camera.m_Eye = D3DXVECTOR3(-40.0f, 0.0f, 4.0f);
+  camera.m_LookAt = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+  camera.m_Fov = 1.0f;
+  camera.m_SceneNear = 1.0f;
+  camera.m_SceneFar = 300.0f;
+  camera.m_BackgroundNear = 1.0f;
+  camera.m_BackgroundFar = 1000.0f;
+  ASSERT_EQ(m_Graphics->SetCamera(&camera, false), S_OK);
+
+  // A red bolt crossing high, a violet beam through the middle, an orange
+  // rocket low, and a blast to the right.
+  CHEnemyLasers laser(0);
+  CHEnemyBeamLasers beam(0);
+  CHEnemyRockets rocket(0);
+  CHEnemyRockets blast(1);
+  for (CHEnemyBattery* b : std::initializer_list<CHEnemyBattery*>{&laser, &beam, &rocket, &blast})
+    ASSERT_EQ(b->Load(), S_OK);
+  laser.Fire(D3DXVECTOR3(0.0f, -16.0f, 9.0f), D3DXVECTOR3(0.0f, 30.0f, 9.0f));
+  beam.Fire(D3DXVECTOR3(0.0f, -20.0f, 0.0f), D3DXVECTOR3(0.0f, 20.0f, 0.0f));
+  rocket.Fire(D3DXVECTOR3(0.0f, -22.0f, -9.0f), D3DXVECTOR3(0.0f, 30.0f, -9.0f));
+  blast.Fire(D3DXVECTOR3(0.0f, 10.0f, -4.0f), D3DXVECTOR3(0.0f, 30.0f, -4.0f));
+  std::vector<uint32_t> pixels;
+  for (int frame = 0; frame < 8; ++frame) {
+    if (frame == 2) m_Commands.Post("cease_fire2", std::to_string(blast.Id()), "0,16,-5", 0);
+    for (CHEnemyBattery* b : std::initializer_list<CHEnemyBattery*>{&laser, &beam, &rocket, &blast}) {
+      ASSERT_EQ(b->Update(1.0f / 30.0f), S_OK);
+      if (b->m_InFlight) b->FollowMuzzle(b->m_Start);
+    }
+    pixels = Frame();
+    m_Commands.Update();
+  }
+  WritePpm(HALVO_BUILD_DIR "/enemy_shots.ppm", pixels);
+
+  const struct {
+    const char* name;
+    D3DXVECTOR3 at;
+    int channel;  // 0 red, 1 green: the one that must be strong
+  } shots[] = {
+      {"bolt", laser.m_Pos + laser.m_Dir * 5.0f, 0},
+      {"beam", D3DXVECTOR3(0.0f, 0.0f, 0.0f), 1},
+      {"rocket", rocket.m_Pos, 0},
+      {"blast", D3DXVECTOR3(0.0f, 16.0f, -5.0f), 0},
+  };
+  for (const auto& shot : shots) {
+    SCOPED_TRACE(shot.name);
+    int lit = 0;
+    const Rgb c = Around(pixels, shot.at, 3, &lit);
+    EXPECT_GT(lit, 4);
+    EXPECT_GT(shot.channel == 0 ? c.r : c.g, 150);
   }
 }
 

@@ -104,7 +104,7 @@ bool CHEnemyBattery::ReadHitReplies(D3DXVECTOR3* point) const {
 }
 
 void CHEnemyBattery::PostShotText(const D3DXVECTOR3& first, const D3DXVECTOR3& second, float damage) const {
-  char text[320];
+  char text[512];
   std::snprintf(text, sizeof(text), "%f,%f,%f,%f,%f,%f,%f,%d,%d", first.x, first.y, first.z, second.x, second.y,
                 second.z, damage, m_Id, m_KindDigit);
   g_CommandManager->Post("enemy_lasers", text, "1", 1);

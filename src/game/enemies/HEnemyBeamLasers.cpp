@@ -15,9 +15,9 @@ struct BeamType {
   bool longBeam;
 };
 constexpr BeamType kBeamTypes[] = {
-    {"laz7.adf", "fire_laser2.adf", 300.0f, false},          {"laz5.adf", "fire_laser4.adf", 300.0f, false},
-    {"laz6.adf", "fire_laser.adf", 300.0f, false},           {"laz6_big.adf", "fire_laser_big.adf", 0.0f, true},
-    {"laz7.adf", "fire_laser2.adf", 10.0f, false},           {"laz6_big2.adf", "fire_laser_big2.adf", 0.0f, true},
+    {"laz7.adf", "fire_laser2.adf", 300.0f, false},       {"laz5.adf", "fire_laser4.adf", 300.0f, false},
+    {"laz6.adf", "fire_laser.adf", 300.0f, false},        {"laz6_big.adf", "fire_laser_big.adf", 0.0f, true},
+    {"laz7.adf", "fire_laser2.adf", 10.0f, false},        {"laz6_big2.adf", "fire_laser_big2.adf", 0.0f, true},
     {"laz6_big3.adf", "fire_laser_big3.adf", 0.0f, true},
 };
 

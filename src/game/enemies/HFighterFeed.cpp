@@ -3,6 +3,7 @@
 // its handle when the targeting system locks it, and an edge indicator when
 // it is in range but off the screen.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -27,13 +28,15 @@ D3DXVECTOR3 Screen(const D3DXVECTOR3& p) {
 }
 
 // Integer percent of a value of its maximum; 0 when there is no maximum.
-int Percent(float value, float maximum) {
-  if (maximum <= 0.0f) return 0;
-  const float p = 100.0f * value / maximum;
-  return p < -1.0e6f ? -1000000 : p > 1.0e6f ? 1000000 : static_cast<int>(p);
+// A value as a whole number toward zero, held to a range any reader can take
+// (a point at the camera's own plane projects to no number at all).
+int Whole(float v) {
+  if (!std::isfinite(v)) return 0;
+  return v < -1.0e6f ? -1000000 : v > 1.0e6f ? 1000000 : static_cast<int>(v);
 }
 
-int Pixel(float v) { return v < -1.0e6f ? -1000000 : v > 1.0e6f ? 1000000 : static_cast<int>(v); }
+// Integer percent of a value of its maximum; 0 when there is no maximum.
+int Percent(float value, float maximum) { return maximum <= 0.0f ? 0 : Whole(100.0f * value / maximum); }
 
 }  // namespace
 
@@ -77,18 +80,20 @@ void CHFighter::TargetFeed() {
   const float mx = left + bw / 2.0f, my = top + bh / 2.0f;
   auto name = g_StringTable.find(m_ModelName);
   const std::string label = name == g_StringTable.end() ? std::string() : name->second;
-  char info[256];
-  std::snprintf(info, sizeof(info), "%s,%d,%d,1,%d,%d,%d,%d", label.c_str(), Percent(m_Life, m_MaxLife),
-                Percent(m_Shield, m_MaxShield), Pixel(mx - bw / 4.0f), Pixel(my - bh / 4.0f), Pixel(mx + bw / 4.0f),
-                Pixel(my + bh / 4.0f));
+  char numbers[128];
+  std::snprintf(numbers, sizeof(numbers), ",%d,%d,1,%d,%d,%d,%d", Percent(m_Life, m_MaxLife),
+                Percent(m_Shield, m_MaxShield), Whole(mx - bw / 4.0f), Whole(my - bh / 4.0f), Whole(mx + bw / 4.0f),
+                Whole(my + bh / 4.0f));
+  const std::string info = label + numbers;
 
   D3DXVECTOR3 lead = centre;
   if (g_TargetDistance > 0.0f && g_TargetDistance < 1000.0f) {
     const D3DXVECTOR3 fromEye = *g_Graphics->GetCameraPosition() - m_Position;
     lead = Screen(m_Position + m_FlightDir * (m_Speed * (D3DXVec3Length(&fromEye) / g_TargetDistance)));
   }
-  std::snprintf(text, sizeof(text), "%f,%f,%f,%f,%s", lead.x, lead.y, cx, cy, info);
-  g_CommandManager->Post("game_interface", "target_fighter3", text, 0);
+  std::snprintf(text, sizeof(text), "%f,%f,%f,%f,", lead.x, lead.y, cx, cy);
+  const std::string marker = text + info;
+  g_CommandManager->Post("game_interface", "target_fighter3", marker, 0);
 
   if (const CHCommandList* rays = g_CommandManager->GetMailbox("fighter_target2")) {
     bool answered = false;
@@ -108,7 +113,7 @@ void CHFighter::TargetFeed() {
         float distance = v[6];
         D3DXPLANE plane;
         if (!part->RayHit(&origin, &direction, &hit, &distance, &plane)) continue;
-        g_CommandManager->Post("game_interface", "target_fighter2", text, 1);
+        g_CommandManager->Post("game_interface", "target_fighter2", marker, 1);
         answered = true;
         break;
       }
@@ -120,7 +125,7 @@ void CHFighter::TargetFeed() {
   const int level = g_WeaponState[kTargetingLevel];
   const float hw = static_cast<float>(g_Settings.ScreenWidth / 2);
   const float hh = static_cast<float>(g_Settings.ScreenHeight / 2);
-  const bool locked = (level == 1 && cx >= hw - 100.0f && cx < hw + 100.0f && cy >= hh - 100.0f && cy < hh + 100.0f) ||
-                      level == 2;
+  const bool locked =
+      (level == 1 && cx >= hw - 100.0f && cx < hw + 100.0f && cy >= hh - 100.0f && cy < hh + 100.0f) || level == 2;
   if (locked) g_CommandManager->Post("game_interface", "target_info", std::to_string(Handle()), 0);
 }

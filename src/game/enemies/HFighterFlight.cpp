@@ -28,8 +28,8 @@ constexpr float kFireCone = 0.15f;
 constexpr float kFireRange = 200.0f;
 constexpr float kWarpOutSquared = 160000.0f;
 constexpr float kHoldStop = 2.5f;
-constexpr int kDoneStat = 14;     // fighters done
-constexpr int kThrownStat = 7;    // contacts of thrown fighters
+constexpr int kDoneStat = 14;   // fighters done
+constexpr int kThrownStat = 7;  // contacts of thrown fighters
 constexpr int kLightningLevel = 11;
 
 float RandomFraction() { return static_cast<float>(HRand()) / 32767.0f; }
@@ -67,7 +67,9 @@ void StopEmitting(CHGameObject* smoke) {
 }  // namespace
 
 const CHTransform& ContactShape(const CHEnemy& enemy) {
-  const char* hull = enemy.Kind() == HENEMY_FIGHTER ? "fighter" : enemy.Kind() == HENEMY_DESTROYER ? "destroyer" : nullptr;
+  const char* hull = enemy.Kind() == HENEMY_FIGHTER     ? "fighter"
+                     : enemy.Kind() == HENEMY_DESTROYER ? "destroyer"
+                                                        : nullptr;
   if (hull)
     if (const CHSceneObject* part = enemy.GetPart(hull)) return part->m_Bounds;
   return enemy.GetBounds();
@@ -210,7 +212,7 @@ void CHFighter::FlyStraight(float dt) {
   if (D3DXVec3LengthSq(&m_Position) >= kWarpOutSquared && !m_Done) {
     m_Done = 1;
     ReleaseEngineSound();
-    char text[192];
+    char text[512];
     std::snprintf(text, sizeof(text), "%f,%f,%f,%f,%f,%f", m_Position.x, m_Position.y, m_Position.z, 0.0, 0.0, 0.0);
     g_CommandManager->Post("set_vfx", "fighter", text, 3);
   }
@@ -279,9 +281,8 @@ void CHFighter::ContactWith(CHEnemy* e) {
   if (e->Kind() != HENEMY_FIGHTER) return;
   auto* other = dynamic_cast<CHFighter*>(e);
   if (!other) return;
-  const float damage = (other->m_LightningMark || m_LightningMark)
-                           ? 0.2f * static_cast<float>(g_WeaponState[kLightningLevel])
-                           : 0.1f;
+  const float damage =
+      (other->m_LightningMark || m_LightningMark) ? 0.2f * static_cast<float>(g_WeaponState[kLightningLevel]) : 0.1f;
   if (!other->m_Contact) other->Destroy(other->m_Position, Unit(u + other->m_FlightDir), damage);
   if (!m_Contact) Destroy(m_Position, Unit(-u + m_FlightDir), damage);
 }
@@ -294,7 +295,7 @@ void CHFighter::Destroy(const D3DXVECTOR3& point, const D3DXVECTOR3& direction, 
     m_Shield -= damage * m_MaxShield;
   else
     m_Life -= damage * m_MaxLife;
-  char text[192];
+  char text[512];
   if (m_Life <= 0.0f && !m_Destroyed) {
     m_Destroyed = 1;
     std::snprintf(text, sizeof(text), "%f,%f,%f", m_Position.x, m_Position.y, m_Position.z);
@@ -344,7 +345,7 @@ void CHFighter::DyingStep(float dt) {
   // A fighter released without life has drawn no fall yet.
   if (m_DyingDuration <= 0.0f) m_DyingDuration = 0.5f + 3.0f * RandomFraction();
   m_BlastTimer += dt;
-  char text[192];
+  char text[512];
   if (m_DyingTime > m_DyingDuration - 0.4f && m_BlastTimer >= 0.15f) {
     std::snprintf(text, sizeof(text), "1,%f,%f,%f,0,0,0,1,1", m_Position.x, m_Position.y, m_Position.z);
     g_CommandManager->Post("f_exp", "pos", text, 0);
@@ -389,7 +390,7 @@ void CHFighter::FinalExplosion() {
   if (m_Done) return;
   m_Done = 1;
   const D3DXVECTOR3 d = m_FlightDir * 2.0f;
-  char text[192];
+  char text[512];
   if (m_TypeIndex == 9) {
     std::snprintf(text, sizeof(text), "6,%d,%f,%f,%f,1,1", Handle(), d.x, d.y, d.z);
   } else if (m_TypeIndex == 8 || m_TypeIndex == 10 || m_TypeIndex == 11) {

@@ -65,7 +65,7 @@ void CHFighter::HandleHit(const CHPlayerShot& shot, const D3DXVECTOR4& hitPoint)
     }
   }
 
-  char text[192];
+  char text[512];
   std::snprintf(text, sizeof(text), "%f,%f,%f", h.x, h.y, h.z);
   g_CommandManager->Post("fighter_hit" + std::to_string(shot.replyChannel), shot.tag, text, 1);
 
@@ -91,13 +91,13 @@ void CHFighter::HandleHit(const CHPlayerShot& shot, const D3DXVECTOR4& hitPoint)
     return;
   }
   m_KnockTimer = 2.5f;
-  m_KnockBack = (g_LightningDir * g_LightningHoldDistance - m_Position) *
-                static_cast<float>(g_WeaponState[kLightningLevel]);
+  m_KnockBack =
+      (g_LightningDir * g_LightningHoldDistance - m_Position) * static_cast<float>(g_WeaponState[kLightningLevel]);
 }
 
 void CHFighter::KillSequence() {
   m_Destroyed = 1;
-  char text[192];
+  char text[512];
   std::snprintf(text, sizeof(text), "1,%f,%f,%f,0,0,0,1,1", m_Position.x, m_Position.y, m_Position.z);
   g_CommandManager->Post("f_exp", "pos", text, 0);
   m_DyingDuration = 0.5f + 3.0f * RandomFraction();

@@ -15,10 +15,17 @@ int32_t CHWeaponMount::KindOfWord(const std::string& word) {
 void CHWeaponMount::CreateBatteries(int32_t batteryType) {
   for (auto& battery : batteries) {
     switch (kind) {
-      case HMOUNT_LASERS: battery = std::make_unique<CHEnemyLasers>(batteryType); break;
-      case HMOUNT_BEAMLASERS: battery = std::make_unique<CHEnemyBeamLasers>(batteryType); break;
-      case HMOUNT_ROCKETS: battery = std::make_unique<CHEnemyRockets>(batteryType); break;
-      default: return;
+      case HMOUNT_LASERS:
+        battery = std::make_unique<CHEnemyLasers>(batteryType);
+        break;
+      case HMOUNT_BEAMLASERS:
+        battery = std::make_unique<CHEnemyBeamLasers>(batteryType);
+        break;
+      case HMOUNT_ROCKETS:
+        battery = std::make_unique<CHEnemyRockets>(batteryType);
+        break;
+      default:
+        return;
     }
     // A battery that fails to load stays in its mount and never fires.
     (void)battery->Load();

@@ -46,8 +46,7 @@ struct CHWeaponMount {
   // ready battery fires from `muzzle` toward aim(kind) and the timer restarts
   // (with no ready battery the timer keeps running); then all batteries are
   // updated, in-flight beams follow the muzzle, and the timer grows by dt.
-  void Update(float dt, const D3DXVECTOR3& muzzle, bool gatesHold,
-              const std::function<D3DXVECTOR3(int32_t kind)>& aim);
+  void Update(float dt, const D3DXVECTOR3& muzzle, bool gatesHold, const std::function<D3DXVECTOR3(int32_t kind)>& aim);
 };
 
 struct CHEngineMount {

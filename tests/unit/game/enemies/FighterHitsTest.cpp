@@ -52,9 +52,10 @@ TEST_F(FighterHitsTest, DamageGoesByKindToTheShieldFirstThenToTheLife) {
     float shield, damage;
     float shieldAfter, lifeAfter;
   } cases[] = {
-      {"laser", 5.0f, 2.0f, 4.4f, 10.0f},   {"laser", 0.2f, 2.0f, 0.0f, 10.0f}, {"laser", 0.0f, 2.0f, 0.0f, 8.0f},
-      {"plasma", 5.0f, 2.0f, 3.0f, 10.0f},  {"plasma", 0.0f, 2.0f, 0.0f, 9.5f}, {"rocket", 5.0f, 2.0f, 3.0f, 10.0f},
-      {"rocket2", 0.0f, 2.0f, 0.0f, 8.0f},  {"lightning", 5.0f, 2.0f, 5.0f, 10.0f},
+      {"laser", 5.0f, 2.0f, 4.4f, 10.0f},     {"laser", 0.2f, 2.0f, 0.0f, 10.0f},
+      {"laser", 0.0f, 2.0f, 0.0f, 8.0f},      {"plasma", 5.0f, 2.0f, 3.0f, 10.0f},
+      {"plasma", 0.0f, 2.0f, 0.0f, 9.5f},     {"rocket", 5.0f, 2.0f, 3.0f, 10.0f},
+      {"rocket2", 0.0f, 2.0f, 0.0f, 8.0f},    {"lightning", 5.0f, 2.0f, 5.0f, 10.0f},
       {"lightning", 0.0f, 2.0f, 0.0f, 10.0f}, {"unknown", 0.0f, 2.0f, 0.0f, 8.0f},
   };
   for (const auto& c : cases) {

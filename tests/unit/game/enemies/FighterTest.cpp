@@ -86,7 +86,8 @@ TEST_F(FighterTest, BadShipFilesFallBackToDefaultsWithALogLine) {
   } cases[] = {
       {"missing", nullptr, 1.0f, 0, 0},
       {"short", "scale: 1\nlife: 7\n", 7.0f, 0, 0},
-      {"not numbers", "scale: big\nlife: lots\nshield: x\nregen: y\nspeed: z\nmounts: many\nengines: none\n", 1.0f, 0, 0},
+      {"not numbers", "scale: big\nlife: lots\nshield: x\nregen: y\nspeed: z\nmounts: many\nengines: none\n", 1.0f, 0,
+       0},
       {"unknown weapon",
        "scale: 1\nlife: 3\nshield: 0\nregen: 0\nspeed: 10\nmounts: 1\nweapon: Lasers\nbattery: 0\ninterval: 1\n"
        "position: 0 0 0\nengines: 0\n",
@@ -316,8 +317,8 @@ TEST_F(FighterTest, DyingFighterAsksForTheExplosionOfItsType) {
     int type;
     int kind;
     bool direction;
-  } cases[] = {{0, 2, true}, {3, 2, true}, {4, 3, true}, {7, 3, true},  {8, 3, false},
-               {9, 6, true}, {10, 3, false}, {11, 3, false}};
+  } cases[] = {{0, 2, true},  {3, 2, true}, {4, 3, true},   {7, 3, true},
+               {8, 3, false}, {9, 6, true}, {10, 3, false}, {11, 3, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
     g_LevelStats[14] = 0;

@@ -47,8 +47,7 @@ TEST_F(FighterWaveTest, AWaveApproachesFiresTakesHitsDiesAndExplodes) {
       ++hazards;
       if (DistanceFromOrigin(hazard.start, hazard.end) < 2.0f) {
         ++shipHits;
-        m_Commands.Post("cease_fire" + std::to_string(hazard.replyChannel), std::to_string(hazard.number), "0,0,0",
-                        0);
+        m_Commands.Post("cease_fire" + std::to_string(hazard.replyChannel), std::to_string(hazard.number), "0,0,0", 0);
       }
     }
     // From the seventh second on its guns fire at every fighter in sight, six times a second.
