@@ -96,15 +96,28 @@ struct DestroyerDesign {
 const std::vector<DestroyerDesign>& DestroyerDesigns() {
   static const std::vector<DestroyerDesign> designs = {
       // A picket: a long steel wedge with two engines and light guns.
-      {"orange", 4.0f, 100.0f, 50.0f, 0.0f, 14.0f,
+      {"orange",
+       4.0f,
+       100.0f,
+       50.0f,
+       0.0f,
+       14.0f,
        {{"lasers", 0, 1.4f, {-4.0f, 3.6f, 1.2f}},
         {"lasers", 0, 1.4f, {-4.0f, -3.6f, 1.2f}},
         {"lasers", 0, 1.6f, {4.0f, 0.0f, 3.2f}},
         {"beamlasers", 0, 6.0f, {-13.0f, 0.0f, 1.4f}}},
        {{15.0f, 1.9f, 0.0f}, {15.0f, -1.9f, 0.0f}},
-       0xFF8C939C, 0xFFB83030, 0xFF30343A, 0xFFFFD080},
+       0xFF8C939C,
+       0xFFB83030,
+       0xFF30343A,
+       0xFFFFD080},
       // A frigate: broad twin-pod hull in sand and rust, three engines, rockets.
-      {"blue", 4.5f, 150.0f, 80.0f, 0.0f, 12.0f,
+      {"blue",
+       4.5f,
+       150.0f,
+       80.0f,
+       0.0f,
+       12.0f,
        {{"lasers", 1, 1.2f, {-6.0f, 5.6f, 1.0f}},
         {"lasers", 1, 1.2f, {-6.0f, -5.6f, 1.0f}},
         {"rockets", 0, 5.0f, {2.0f, 0.0f, 4.4f}},
@@ -112,9 +125,17 @@ const std::vector<DestroyerDesign>& DestroyerDesigns() {
         {"lasers", 1, 1.5f, {8.0f, 4.6f, 2.0f}},
         {"lasers", 1, 1.5f, {8.0f, -4.6f, 2.0f}}},
        {{18.0f, 0.0f, 0.6f}, {17.0f, 4.6f, 0.0f}, {17.0f, -4.6f, 0.0f}},
-       0xFFB49A68, 0xFF6A3A1E, 0xFF2E2A24, 0xFF80C8FF},
+       0xFFB49A68,
+       0xFF6A3A1E,
+       0xFF2E2A24,
+       0xFF80C8FF},
       // A dreadnought: dark gunmetal, a heavy beam in the prow, four engines.
-      {"violet", 5.0f, 250.0f, 120.0f, 0.0f, 10.0f,
+      {"violet",
+       5.0f,
+       250.0f,
+       120.0f,
+       0.0f,
+       10.0f,
        {{"beamlasers", 3, 7.0f, {-19.0f, 0.0f, 0.0f}},
         {"lasers", 2, 1.0f, {-8.0f, 4.4f, 1.6f}},
         {"lasers", 2, 1.0f, {-8.0f, -4.4f, 1.6f}},
@@ -123,7 +144,10 @@ const std::vector<DestroyerDesign>& DestroyerDesigns() {
         {"lasers", 2, 1.2f, {9.0f, 0.0f, 4.6f}},
         {"lasers", 2, 1.2f, {6.0f, 0.0f, -3.0f}}},
        {{20.0f, 2.2f, 1.4f}, {20.0f, -2.2f, 1.4f}, {20.0f, 2.2f, -1.4f}, {20.0f, -2.2f, -1.4f}},
-       0xFF4E5664, 0xFF7A44B0, 0xFF202228, 0xFFC080FF},
+       0xFF4E5664,
+       0xFF7A44B0,
+       0xFF202228,
+       0xFFC080FF},
   };
   return designs;
 }
@@ -150,8 +174,10 @@ void Picket(const DestroyerDesign& d, HMeshPart& h, HMeshPart& g) {
   }
   h.Box({-10.0f, 0, 1.4f}, {1.2f, 0.5f, 0.4f}, d.dark);
   h.Box({-4.0f, 0, -1.8f}, {6.0f, 1.0f, 0.3f}, d.trim);
-  for (int i = 0; i < 6; ++i) g.Box({-6.0f + 2.2f * static_cast<float>(i), 1.62f, 2.3f}, {0.4f, 0.02f, 0.15f}, d.lights);
-  for (int i = 0; i < 6; ++i) g.Box({-6.0f + 2.2f * static_cast<float>(i), -1.62f, 2.3f}, {0.4f, 0.02f, 0.15f}, d.lights);
+  for (int i = 0; i < 6; ++i)
+    g.Box({-6.0f + 2.2f * static_cast<float>(i), 1.62f, 2.3f}, {0.4f, 0.02f, 0.15f}, d.lights);
+  for (int i = 0; i < 6; ++i)
+    g.Box({-6.0f + 2.2f * static_cast<float>(i), -1.62f, 2.3f}, {0.4f, 0.02f, 0.15f}, d.lights);
   g.Box({4.0f, 0, 3.5f}, {0.02f, 0.8f, 0.2f}, d.lights);
 }
 
@@ -174,8 +200,10 @@ void Frigate(const DestroyerDesign& d, HMeshPart& h, HMeshPart& g) {
   h.Box({-15.0f, 0, -1.6f}, {1.0f, 0.5f, 0.5f}, d.dark);
   h.Box({15.0f, 0, 0.6f}, {1.5f, 1.2f, 1.2f}, d.hull);
   g.Box({4.0f, 0, 4.72f}, {0.02f, 1.1f, 0.2f}, d.lights);
-  for (int i = 0; i < 6; ++i) g.Box({-10.0f + 3.0f * static_cast<float>(i), 3.02f, 0.8f}, {0.5f, 0.02f, 0.18f}, d.lights);
-  for (int i = 0; i < 6; ++i) g.Box({-10.0f + 3.0f * static_cast<float>(i), -3.02f, 0.8f}, {0.5f, 0.02f, 0.18f}, d.lights);
+  for (int i = 0; i < 6; ++i)
+    g.Box({-10.0f + 3.0f * static_cast<float>(i), 3.02f, 0.8f}, {0.5f, 0.02f, 0.18f}, d.lights);
+  for (int i = 0; i < 6; ++i)
+    g.Box({-10.0f + 3.0f * static_cast<float>(i), -3.02f, 0.8f}, {0.5f, 0.02f, 0.18f}, d.lights);
 }
 
 void Dreadnought(const DestroyerDesign& d, HMeshPart& h, HMeshPart& g) {
@@ -205,13 +233,15 @@ void Dreadnought(const DestroyerDesign& d, HMeshPart& h, HMeshPart& g) {
 
 // Nozzle rings that glow and the window lights share the glow pass.
 std::string GlowSection(const std::string& name, const std::string& texture) {
-  return "[" + name + "]\ntexturefile1 = " + texture + "\neffectfile = volume_cloud.fx\ntype = 1\nglow = 2\ncollision = 0\n";
+  return "[" + name + "]\ntexturefile1 = " + texture +
+         "\neffectfile = volume_cloud.fx\ntype = 1\nglow = 2\ncollision = 0\n";
 }
 
 std::string DestroyerDefinition(int type) {
   const std::string n = std::to_string(type + 1);
-  return "// Destroyer type " + n + ": the hull with its nacelles, window lights and glowing nozzles.\nobject = destroyer" +
-         n + ".a3d\n\n[destroyer]\ntexturefile1 = hull_panels.tga\neffectfile = fighter_hull.fx\n\n" +
+  return "// Destroyer type " + n +
+         ": the hull with its nacelles, window lights and glowing nozzles.\nobject = destroyer" + n +
+         ".a3d\n\n[destroyer]\ntexturefile1 = hull_panels.tga\neffectfile = fighter_hull.fx\n\n" +
          GlowSection("lights", "sprite_glow.tga") + "\n" + GlowSection("nozzles", "sprite_glow.tga");
 }
 
@@ -246,8 +276,8 @@ struct CarrierDesign {
 
 void Hourglass(HMeshPart& c, uint32_t k) {
   c.Cone({0, 0, 5.0f}, {0, 0, -1}, 4.0f, 5.0f, 12, k).Cone({0, 0, -5.0f}, {0, 0, 1}, 4.0f, 5.0f, 12, k);
-  c.Cylinder({0, 0, 5.0f}, {0, 0, 1}, 4.4f, 0.6f, 12, 0xFFE0E0E0).Cylinder({0, 0, -5.6f}, {0, 0, 1}, 4.4f, 0.6f, 12,
-                                                                          0xFFE0E0E0);
+  c.Cylinder({0, 0, 5.0f}, {0, 0, 1}, 4.4f, 0.6f, 12, 0xFFE0E0E0)
+      .Cylinder({0, 0, -5.6f}, {0, 0, 1}, 4.4f, 0.6f, 12, 0xFFE0E0E0);
 }
 void LaserBar(HMeshPart& c, uint32_t k) {
   c.Box({0, 0, 0}, {1.0f, 1.0f, 6.0f}, k).Box({0, 0, 0}, {3.0f, 3.0f, 0.6f}, 0xFFE0E0E0);
@@ -296,9 +326,9 @@ void ShieldEgg(HMeshPart& c, uint32_t k) {
 }
 
 const CarrierDesign kCarriers[] = {
-    {"bonus_tu", 0xFF40E0FF, Hourglass}, {"bonus_lg", 0xFFFF3030, LaserBar},  {"bonus_bg", 0xFF30F0FF, BeamRod},
-    {"bonus_r", 0xFFFF9020, OneRocket},  {"bonus_cr", 0xFFFFE020, Salvo},     {"bonus_pg", 0xFF40FF70, PlasmaOrb},
-    {"bonus_l", 0xFFB060FF, Bolt},       {"bonus_lu", 0xFFFF3050, Cross},     {"bonus_su", 0xFF3070FF, ShieldEgg},
+    {"bonus_tu", 0xFF40E0FF, Hourglass},  {"bonus_lg", 0xFFFF3030, LaserBar},   {"bonus_bg", 0xFF30F0FF, BeamRod},
+    {"bonus_r", 0xFFFF9020, OneRocket},   {"bonus_cr", 0xFFFFE020, Salvo},      {"bonus_pg", 0xFF40FF70, PlasmaOrb},
+    {"bonus_l", 0xFFB060FF, Bolt},        {"bonus_lu", 0xFFFF3050, Cross},      {"bonus_su", 0xFF3070FF, ShieldEgg},
     {"bonus_ru", 0xFFFF9020, RocketAmmo}, {"bonus_cru", 0xFFFFE020, SalvoAmmo},
 };
 
@@ -385,7 +415,7 @@ struct DestroyerGroupDesc {
   float bearing;  // compass direction of the closest approach, degrees
   float pass;     // distance of the course from the ship
   float height;
-  float side;     // +1 or -1: which way along the crossing it flies
+  float side;  // +1 or -1: which way along the crossing it flies
   float interval, speed;
   std::vector<int> types;
 };
@@ -419,120 +449,210 @@ DestroyerGroupDesc D(float bearing, float side, float interval, std::vector<int>
 const std::vector<MissionDesc>& Campaign() {
   // Bonus tables grow as the player needs new guns; the weights of a table add up to 1.
   static const std::vector<MissionDesc> missions = {
-      {"First contact: a patrol of light fighters", 0.35f,
+      {"First contact: a patrol of light fighters",
+       0.35f,
        {{"Laser1", 2, 0.6f}, {"LifeUp", 2, 0.4f}},
        {{150, {F("run_0_l", 4.0f, 16, {0, 0, 0}), F("run_0_r", 4.0f, 16, {0, 0})}, {}}}},
-      {"Twin patrols", 0.35f,
+      {"Twin patrols",
+       0.35f,
        {{"Laser1", 2, 0.5f}, {"LifeUp", 2, 0.3f}, {"TimeDown", 1, 0.2f}},
-       {{120, {F("run_45_l", 3.5f, 17, {0, 0, 0, 0})}, {}},
-        {120, {F("run_315_r", 3.5f, 18, {0, 1, 0, 1})}, {}}}},
-      {"Wasps and hornets", 0.4f,
+       {{120, {F("run_45_l", 3.5f, 17, {0, 0, 0, 0})}, {}}, {120, {F("run_315_r", 3.5f, 18, {0, 1, 0, 1})}, {}}}},
+      {"Wasps and hornets",
+       0.4f,
        {{"Laser1", 2, 0.4f}, {"Laser2", 1, 0.2f}, {"LifeUp", 2, 0.3f}, {"TimeDown", 1, 0.1f}},
        {{120, {F("run_90_l", 3.0f, 18, {0, 1, 0, 1})}, {}},
         {120, {F("run_270_r", 3.0f, 18, {1, 2, 1}), F("run_0_l", 4.0f, 18, {0, 0})}, {}},
         {140, {F("run_180_l", 3.0f, 19, {2, 2, 1, 1})}, {}}}},
-      {"Scythes on the flank", 0.4f,
+      {"Scythes on the flank",
+       0.4f,
        {{"Laser1", 2, 0.35f}, {"Laser2", 2, 0.25f}, {"LifeUp", 2, 0.3f}, {"TimeDown", 1, 0.1f}},
        {{120, {F("run_45_r", 3.0f, 19, {-3, -3, -3, -3})}, {}},
         {120, {F("run_135_l", 2.5f, 20, {3, 3, 3}), F("run_315_l", 3.0f, 19, {1, 2})}, {}},
         {140, {F("run_225_r", 2.5f, 20, {-4, -4, -4, -4, -4})}, {}}}},
-      {"The picket", 0.4f,
+      {"The picket",
+       0.4f,
        {{"Laser1", 2, 0.3f}, {"Laser2", 2, 0.2f}, {"Rocket1", 1, 0.15f}, {"Rocket1Up", 2, 0.1f}, {"LifeUp", 2, 0.25f}},
        {{120, {F("run_0_l", 2.5f, 20, {1, 2, 3, 1})}, {}},
         {120, {F("run_90_r", 2.5f, 20, {-4, -4, -4}), F("run_270_l", 2.5f, 20, {-4, -4, -4})}, {}},
         {180, {F("run_0_r", 3.0f, 20, {0, 1, 0})}, {D(0, 1, 2.0f, {0})}}}},
-      {"Mantas", 0.45f,
-       {{"Laser1", 2, 0.25f}, {"Laser2", 2, 0.2f}, {"Rocket1", 1, 0.1f}, {"Rocket1Up", 2, 0.1f}, {"LifeUp", 2, 0.25f},
+      {"Mantas",
+       0.45f,
+       {{"Laser1", 2, 0.25f},
+        {"Laser2", 2, 0.2f},
+        {"Rocket1", 1, 0.1f},
+        {"Rocket1Up", 2, 0.1f},
+        {"LifeUp", 2, 0.25f},
         {"ForceUp", 1, 0.1f}},
        {{120, {F("run_180_l", 2.5f, 20, {4, 1, 1})}, {}},
         {120, {F("run_45_l", 2.5f, 21, {-5, -5, -5}), F("run_225_r", 2.5f, 21, {-4, -4})}, {}},
         {120, {F("run_315_r", 2.0f, 21, {3, 3, 4})}, {}},
         {150, {F("run_135_r", 2.5f, 21, {4, 4, 2, 2})}, {}}}},
-      {"Lancers and a picket", 0.45f,
-       {{"Laser1", 2, 0.25f}, {"Laser2", 2, 0.2f}, {"Rocket1", 1, 0.1f}, {"Rocket1Up", 2, 0.1f}, {"LifeUp", 2, 0.25f},
+      {"Lancers and a picket",
+       0.45f,
+       {{"Laser1", 2, 0.25f},
+        {"Laser2", 2, 0.2f},
+        {"Rocket1", 1, 0.1f},
+        {"Rocket1Up", 2, 0.1f},
+        {"LifeUp", 2, 0.25f},
         {"ForceUp", 1, 0.1f}},
        {{120, {F("run_90_l", 2.5f, 21, {5, 2, 2})}, {}},
         {120, {F("run_0_r", 2.5f, 21, {-6, -6, -6}), F("run_180_r", 2.5f, 21, {-6, -6})}, {}},
         {180, {F("run_270_l", 3.0f, 21, {1, 3, 1})}, {D(270, -1, 2.0f, {0})}},
         {140, {F("run_45_r", 2.0f, 22, {5, 5, 4, 3})}, {}}}},
-      {"Rockets", 0.45f,
-       {{"Laser1", 2, 0.2f}, {"Laser2", 2, 0.15f}, {"Rocket1", 2, 0.1f}, {"Rocket1Up", 2, 0.1f}, {"Plasma", 1, 0.1f},
-        {"LifeUp", 3, 0.25f}, {"ForceUp", 1, 0.1f}},
+      {"Rockets",
+       0.45f,
+       {{"Laser1", 2, 0.2f},
+        {"Laser2", 2, 0.15f},
+        {"Rocket1", 2, 0.1f},
+        {"Rocket1Up", 2, 0.1f},
+        {"Plasma", 1, 0.1f},
+        {"LifeUp", 3, 0.25f},
+        {"ForceUp", 1, 0.1f}},
        {{120, {F("run_135_l", 3.0f, 20, {6, 0, 0})}, {}},
         {120, {F("run_315_l", 2.5f, 21, {-7, -7, -7}), F("run_45_r", 2.5f, 21, {-5, -5})}, {}},
         {120, {F("run_225_l", 2.5f, 22, {6, 6, 3, 3})}, {}},
         {150, {F("run_90_r", 2.0f, 22, {-7, -7, -7, -7}), F("dive_0", 3.0f, 22, {1, 1})}, {}}}},
-      {"The frigate", 0.45f,
-       {{"Laser1", 2, 0.2f}, {"Laser2", 2, 0.15f}, {"Rocket1", 2, 0.1f}, {"Rocket1Up", 2, 0.1f}, {"Plasma", 1, 0.1f},
-        {"LifeUp", 3, 0.2f}, {"ForceUp", 1, 0.1f}, {"TimeDown", 1, 0.05f}},
+      {"The frigate",
+       0.45f,
+       {{"Laser1", 2, 0.2f},
+        {"Laser2", 2, 0.15f},
+        {"Rocket1", 2, 0.1f},
+        {"Rocket1Up", 2, 0.1f},
+        {"Plasma", 1, 0.1f},
+        {"LifeUp", 3, 0.2f},
+        {"ForceUp", 1, 0.1f},
+        {"TimeDown", 1, 0.05f}},
        {{120, {F("run_0_l", 2.5f, 22, {7, 2, 2})}, {}},
         {120, {F("run_180_l", 2.5f, 22, {-8, -8, -8}), F("dive_90", 3.0f, 22, {3, 3})}, {}},
         {120, {F("run_270_r", 2.0f, 22, {6, 7, 4})}, {}},
         {200, {F("run_90_l", 3.0f, 22, {2, 3, 2})}, {D(90, 1, 2.0f, {1})}}}},
-      {"Two pickets", 0.45f,
-       {{"Laser1", 2, 0.2f}, {"Laser2", 2, 0.15f}, {"Rocket1", 2, 0.1f}, {"Rocket1Up", 3, 0.1f}, {"Plasma", 1, 0.1f},
-        {"LifeUp", 3, 0.2f}, {"ForceUp", 1, 0.1f}, {"TimeDown", 1, 0.05f}},
+      {"Two pickets",
+       0.45f,
+       {{"Laser1", 2, 0.2f},
+        {"Laser2", 2, 0.15f},
+        {"Rocket1", 2, 0.1f},
+        {"Rocket1Up", 3, 0.1f},
+        {"Plasma", 1, 0.1f},
+        {"LifeUp", 3, 0.2f},
+        {"ForceUp", 1, 0.1f},
+        {"TimeDown", 1, 0.05f}},
        {{120, {F("run_45_l", 2.5f, 22, {-8, -8, -8, -8})}, {}},
         {120, {F("run_225_l", 2.0f, 22, {5, 6, 7}), F("run_315_r", 2.0f, 22, {-8, -8})}, {}},
         {200, {F("run_135_r", 3.0f, 22, {1, 2, 3})}, {D(135, 1, 2.0f, {0}), D(315, -1, 12.0f, {0})}},
         {120, {F("dive_180", 2.0f, 23, {-8, -8, -8, -8})}, {}},
         {150, {F("run_0_r", 2.0f, 23, {7, 7, 6, 6})}, {}}}},
-      {"Spiders", 0.45f,
-       {{"Laser1", 2, 0.15f}, {"Laser2", 2, 0.15f}, {"Rocket1", 2, 0.1f}, {"Rocket2", 1, 0.1f}, {"Rocket1Up", 2, 0.05f},
-        {"Rocket2Up", 2, 0.05f}, {"Plasma", 2, 0.1f}, {"LifeUp", 3, 0.2f}, {"ForceUp", 1, 0.1f}},
+      {"Spiders",
+       0.45f,
+       {{"Laser1", 2, 0.15f},
+        {"Laser2", 2, 0.15f},
+        {"Rocket1", 2, 0.1f},
+        {"Rocket2", 1, 0.1f},
+        {"Rocket1Up", 2, 0.05f},
+        {"Rocket2Up", 2, 0.05f},
+        {"Plasma", 2, 0.1f},
+        {"LifeUp", 3, 0.2f},
+        {"ForceUp", 1, 0.1f}},
        {{120, {F("run_90_l", 2.0f, 23, {9, 9, 9})}, {}},
         {120, {F("run_270_l", 2.0f, 23, {-10, -10, -10}), F("run_0_l", 2.5f, 23, {9, 4})}, {}},
         {120, {F("dive_270", 2.0f, 23, {9, 9, 6, 6})}, {}},
         {200, {F("run_180_r", 2.5f, 23, {-8, -8, -8})}, {D(180, -1, 2.0f, {1})}},
         {150, {F("run_45_r", 2.0f, 24, {-10, -10, -10, -10, -10})}, {}}}},
-      {"The halo", 0.5f,
-       {{"Laser1", 2, 0.15f}, {"Laser2", 2, 0.1f}, {"Rocket1", 2, 0.1f}, {"Rocket2", 1, 0.1f}, {"Rocket1Up", 2, 0.05f},
-        {"Rocket2Up", 2, 0.05f}, {"Plasma", 2, 0.1f}, {"Lightning", 1, 0.05f}, {"LifeUp", 3, 0.2f},
+      {"The halo",
+       0.5f,
+       {{"Laser1", 2, 0.15f},
+        {"Laser2", 2, 0.1f},
+        {"Rocket1", 2, 0.1f},
+        {"Rocket2", 1, 0.1f},
+        {"Rocket1Up", 2, 0.05f},
+        {"Rocket2Up", 2, 0.05f},
+        {"Plasma", 2, 0.1f},
+        {"Lightning", 1, 0.05f},
+        {"LifeUp", 3, 0.2f},
         {"ForceUp", 1, 0.1f}},
        {{120, {F("run_315_l", 2.5f, 22, {8, 1, 1})}, {}},
         {120, {F("run_135_l", 2.0f, 23, {-10, -10, -10}), F("run_225_r", 2.0f, 23, {-10, -10})}, {}},
         {150, {F("dive_0", 3.0f, 22, {8, 8}), F("run_90_r", 2.0f, 23, {9, 9, 9})}, {}},
         {200, {F("run_0_l", 2.5f, 23, {-10, -10, -10})}, {D(0, 1, 2.0f, {0}), D(180, 1, 10.0f, {1})}},
         {150, {F("run_270_r", 2.0f, 24, {8, 7, 6, 5})}, {}}}},
-      {"Convoy", 0.5f,
-       {{"Laser1", 2, 0.15f}, {"Laser2", 2, 0.1f}, {"Rocket1", 2, 0.1f}, {"Rocket2", 2, 0.1f}, {"Rocket1Up", 2, 0.05f},
-        {"Rocket2Up", 2, 0.05f}, {"Plasma", 2, 0.1f}, {"Lightning", 1, 0.05f}, {"LifeUp", 3, 0.2f},
+      {"Convoy",
+       0.5f,
+       {{"Laser1", 2, 0.15f},
+        {"Laser2", 2, 0.1f},
+        {"Rocket1", 2, 0.1f},
+        {"Rocket2", 2, 0.1f},
+        {"Rocket1Up", 2, 0.05f},
+        {"Rocket2Up", 2, 0.05f},
+        {"Plasma", 2, 0.1f},
+        {"Lightning", 1, 0.05f},
+        {"LifeUp", 3, 0.2f},
         {"ForceUp", 1, 0.1f}},
        {{120, {F("run_45_l", 2.0f, 23, {-10, -10, -10, -10})}, {}},
         {200, {F("run_225_l", 2.5f, 23, {-9, -9, -9})}, {D(225, 1, 2.0f, {1, 0}, 60.0f)}},
         {120, {F("dive_90", 2.0f, 24, {8, 9, 9}), F("run_315_r", 2.0f, 24, {-10, -10})}, {}},
         {150, {F("run_135_r", 1.8f, 24, {-10, -10, -10, -10, -10, -10})}, {}},
         {200, {F("run_0_r", 2.5f, 24, {7, 7, 8})}, {D(0, -1, 2.0f, {1})}}}},
-      {"Crossfire", 0.5f,
-       {{"Laser1", 2, 0.1f}, {"Laser2", 2, 0.1f}, {"Rocket1", 2, 0.1f}, {"Rocket2", 2, 0.1f}, {"Rocket1Up", 3, 0.05f},
-        {"Rocket2Up", 3, 0.05f}, {"Plasma", 2, 0.1f}, {"Lightning", 2, 0.1f}, {"LifeUp", 3, 0.2f},
+      {"Crossfire",
+       0.5f,
+       {{"Laser1", 2, 0.1f},
+        {"Laser2", 2, 0.1f},
+        {"Rocket1", 2, 0.1f},
+        {"Rocket2", 2, 0.1f},
+        {"Rocket1Up", 3, 0.05f},
+        {"Rocket2Up", 3, 0.05f},
+        {"Plasma", 2, 0.1f},
+        {"Lightning", 2, 0.1f},
+        {"LifeUp", 3, 0.2f},
         {"ForceUp", 1, 0.1f}},
        {{120, {F("run_90_l", 2.0f, 24, {-10, -10, -10}), F("run_270_r", 2.0f, 24, {-10, -10, -10})}, {}},
         {120, {F("dive_180", 2.0f, 24, {8, 8, 9, 9})}, {}},
         {200, {F("run_45_r", 2.0f, 24, {-11, -11, -11})}, {D(45, 1, 2.0f, {1}), D(225, 1, 12.0f, {0})}},
         {120, {F("run_135_l", 1.8f, 25, {-11, -11, -11, -11}), F("run_315_l", 1.8f, 25, {-11, -11})}, {}},
         {150, {F("dive_270", 2.0f, 25, {8, 7, 7, 6, 6})}, {}}}},
-      {"The hammer", 0.5f,
-       {{"Laser1", 2, 0.1f}, {"Laser2", 2, 0.1f}, {"Rocket1", 2, 0.1f}, {"Rocket2", 2, 0.1f}, {"Rocket1Up", 3, 0.05f},
-        {"Rocket2Up", 3, 0.05f}, {"Plasma", 2, 0.1f}, {"Lightning", 2, 0.1f}, {"LifeUp", 3, 0.2f},
+      {"The hammer",
+       0.5f,
+       {{"Laser1", 2, 0.1f},
+        {"Laser2", 2, 0.1f},
+        {"Rocket1", 2, 0.1f},
+        {"Rocket2", 2, 0.1f},
+        {"Rocket1Up", 3, 0.05f},
+        {"Rocket2Up", 3, 0.05f},
+        {"Plasma", 2, 0.1f},
+        {"Lightning", 2, 0.1f},
+        {"LifeUp", 3, 0.2f},
         {"ForceUp", 1, 0.1f}},
        {{120, {F("run_180_l", 2.5f, 23, {10, 9, 9})}, {}},
         {120, {F("run_0_l", 2.0f, 24, {-11, -11, -11, -11}), F("dive_90", 2.0f, 24, {9, 9})}, {}},
         {120, {F("run_225_r", 2.0f, 24, {10, 8, 7})}, {}},
         {240, {F("run_45_l", 2.5f, 24, {-11, -11, -11})}, {D(45, -1, 2.0f, {2})}},
         {150, {F("run_315_r", 1.8f, 25, {10, 10, 6, 6, 5})}, {}}}},
-      {"Battle line", 0.5f,
-       {{"Laser1", 2, 0.1f}, {"Laser2", 2, 0.1f}, {"Rocket1", 2, 0.1f}, {"Rocket2", 2, 0.1f}, {"Rocket1Up", 3, 0.05f},
-        {"Rocket2Up", 3, 0.05f}, {"Plasma", 2, 0.1f}, {"Lightning", 2, 0.1f}, {"LifeUp", 3, 0.2f},
+      {"Battle line",
+       0.5f,
+       {{"Laser1", 2, 0.1f},
+        {"Laser2", 2, 0.1f},
+        {"Rocket1", 2, 0.1f},
+        {"Rocket2", 2, 0.1f},
+        {"Rocket1Up", 3, 0.05f},
+        {"Rocket2Up", 3, 0.05f},
+        {"Plasma", 2, 0.1f},
+        {"Lightning", 2, 0.1f},
+        {"LifeUp", 3, 0.2f},
         {"ForceUp", 2, 0.1f}},
        {{120, {F("run_135_l", 2.0f, 24, {-11, -11, -11, -11}), F("run_315_l", 2.0f, 24, {-11, -11})}, {}},
         {220, {F("run_90_r", 2.5f, 24, {9, 9, 9})}, {D(90, 1, 2.0f, {1}), D(270, -1, 2.0f, {0})}},
         {120, {F("dive_0", 1.8f, 25, {10, 8, 8, 7})}, {}},
         {240, {F("run_180_r", 2.5f, 25, {-11, -11, -11})}, {D(180, 1, 2.0f, {2})}},
         {150, {F("run_0_r", 1.8f, 25, {-11, -11, -11, -11, -11, -11})}, {}}}},
-      {"Siege", 0.5f,
-       {{"Laser1", 2, 0.1f}, {"Laser2", 2, 0.1f}, {"Rocket1", 2, 0.1f}, {"Rocket2", 2, 0.1f}, {"Rocket1Up", 3, 0.05f},
-        {"Rocket2Up", 3, 0.05f}, {"Plasma", 2, 0.1f}, {"Lightning", 2, 0.1f}, {"LifeUp", 3, 0.2f},
+      {"Siege",
+       0.5f,
+       {{"Laser1", 2, 0.1f},
+        {"Laser2", 2, 0.1f},
+        {"Rocket1", 2, 0.1f},
+        {"Rocket2", 2, 0.1f},
+        {"Rocket1Up", 3, 0.05f},
+        {"Rocket2Up", 3, 0.05f},
+        {"Plasma", 2, 0.1f},
+        {"Lightning", 2, 0.1f},
+        {"LifeUp", 3, 0.2f},
         {"ForceUp", 2, 0.1f}},
        {{120, {F("run_45_l", 1.8f, 25, {-11, -11, -11, -11, -11})}, {}},
         {120, {F("dive_90", 2.0f, 25, {10, 10}), F("run_270_l", 2.0f, 25, {8, 8, 9})}, {}},
@@ -540,9 +660,17 @@ const std::vector<MissionDesc>& Campaign() {
         {120, {F("run_135_r", 1.8f, 25, {-11, -11, -11, -11}), F("run_315_r", 1.8f, 25, {-11, -11, -11})}, {}},
         {150, {F("dive_270", 1.8f, 26, {10, 10, 8, 8})}, {}},
         {150, {F("run_0_l", 1.8f, 26, {-11, -11, -11, -11, -11, -11})}, {}}}},
-      {"The warden", 0.5f,
-       {{"Laser1", 2, 0.1f}, {"Laser2", 2, 0.1f}, {"Rocket1", 2, 0.1f}, {"Rocket2", 2, 0.1f}, {"Rocket1Up", 3, 0.05f},
-        {"Rocket2Up", 3, 0.05f}, {"Plasma", 2, 0.1f}, {"Lightning", 2, 0.1f}, {"LifeUp", 4, 0.2f},
+      {"The warden",
+       0.5f,
+       {{"Laser1", 2, 0.1f},
+        {"Laser2", 2, 0.1f},
+        {"Rocket1", 2, 0.1f},
+        {"Rocket2", 2, 0.1f},
+        {"Rocket1Up", 3, 0.05f},
+        {"Rocket2Up", 3, 0.05f},
+        {"Plasma", 2, 0.1f},
+        {"Lightning", 2, 0.1f},
+        {"LifeUp", 4, 0.2f},
         {"ForceUp", 2, 0.1f}},
        {{150, {F("run_0_l", 3.0f, 24, {11, 9, 9})}, {}},
         {120, {F("run_180_l", 1.8f, 25, {-12, -12, -12, -12}), F("dive_0", 2.0f, 25, {10, 10})}, {}},
@@ -550,9 +678,17 @@ const std::vector<MissionDesc>& Campaign() {
         {150, {F("run_270_r", 2.0f, 26, {11, 8, 8, 7, 7})}, {}},
         {240, {F("run_45_r", 2.0f, 26, {-12, -12, -12, -12})}, {D(225, 1, 2.0f, {1}), D(45, -1, 12.0f, {1})}},
         {150, {F("dive_180", 1.8f, 26, {11, 10, 10, 9, 9})}, {}}}},
-      {"Armada", 0.5f,
-       {{"Laser1", 2, 0.1f}, {"Laser2", 2, 0.1f}, {"Rocket1", 2, 0.1f}, {"Rocket2", 2, 0.1f}, {"Rocket1Up", 3, 0.05f},
-        {"Rocket2Up", 3, 0.05f}, {"Plasma", 2, 0.1f}, {"Lightning", 2, 0.1f}, {"LifeUp", 4, 0.2f},
+      {"Armada",
+       0.5f,
+       {{"Laser1", 2, 0.1f},
+        {"Laser2", 2, 0.1f},
+        {"Rocket1", 2, 0.1f},
+        {"Rocket2", 2, 0.1f},
+        {"Rocket1Up", 3, 0.05f},
+        {"Rocket2Up", 3, 0.05f},
+        {"Plasma", 2, 0.1f},
+        {"Lightning", 2, 0.1f},
+        {"LifeUp", 4, 0.2f},
         {"ForceUp", 2, 0.1f}},
        {{120, {F("run_135_l", 1.8f, 26, {-12, -12, -12, -12, -12})}, {}},
         {240, {F("run_315_l", 2.5f, 26, {-12, -12, -12})}, {D(315, 1, 2.0f, {1}), D(135, -1, 2.0f, {2})}},
@@ -560,9 +696,17 @@ const std::vector<MissionDesc>& Campaign() {
         {240, {F("run_0_r", 2.5f, 26, {-12, -12, -12})}, {D(0, 1, 2.0f, {2}), D(180, -1, 14.0f, {1})}},
         {150, {F("run_90_r", 1.6f, 27, {-12, -12, -12, -12, -12, -12})}, {}},
         {150, {F("dive_270", 1.8f, 27, {11, 11, 10, 10})}, {}}}},
-      {"Torvik's gate", 0.5f,
-       {{"Laser1", 2, 0.1f}, {"Laser2", 2, 0.1f}, {"Rocket1", 2, 0.1f}, {"Rocket2", 2, 0.1f}, {"Rocket1Up", 4, 0.05f},
-        {"Rocket2Up", 4, 0.05f}, {"Plasma", 2, 0.1f}, {"Lightning", 2, 0.1f}, {"LifeUp", 4, 0.2f},
+      {"Torvik's gate",
+       0.5f,
+       {{"Laser1", 2, 0.1f},
+        {"Laser2", 2, 0.1f},
+        {"Rocket1", 2, 0.1f},
+        {"Rocket2", 2, 0.1f},
+        {"Rocket1Up", 4, 0.05f},
+        {"Rocket2Up", 4, 0.05f},
+        {"Plasma", 2, 0.1f},
+        {"Lightning", 2, 0.1f},
+        {"LifeUp", 4, 0.2f},
         {"ForceUp", 2, 0.1f}},
        {{120, {F("run_0_l", 1.6f, 27, {-12, -12, -12, -12, -12}), F("run_180_r", 1.6f, 27, {-12, -12, -12})}, {}},
         {240, {F("run_90_l", 2.5f, 27, {-12, -12, -12})}, {D(90, 1, 2.0f, {2}), D(270, 1, 2.0f, {1})}},
@@ -578,8 +722,7 @@ const std::vector<MissionDesc>& Campaign() {
 }  // namespace
 
 HMeshModel MakeDestroyerModel(int typeIndex) {
-  const DestroyerDesign& d =
-      DestroyerDesigns()[static_cast<size_t>(std::clamp(typeIndex, 0, HDESTROYER_TYPES - 1))];
+  const DestroyerDesign& d = DestroyerDesigns()[static_cast<size_t>(std::clamp(typeIndex, 0, HDESTROYER_TYPES - 1))];
   HMeshModel model;
   HMeshPart& hull = model.AddPart("destroyer");
   HMeshPart& lights = hull.AddChild("lights");
@@ -596,8 +739,7 @@ HMeshModel MakeDestroyerModel(int typeIndex) {
 }
 
 std::string MakeDestroyerInfo(int typeIndex) {
-  const DestroyerDesign& d =
-      DestroyerDesigns()[static_cast<size_t>(std::clamp(typeIndex, 0, HDESTROYER_TYPES - 1))];
+  const DestroyerDesign& d = DestroyerDesigns()[static_cast<size_t>(std::clamp(typeIndex, 0, HDESTROYER_TYPES - 1))];
   std::string text = "// Destroyer type " + std::to_string(typeIndex + 1) +
                      ": positional lines \"label: value\"; vectors \"x y z\" with the bow toward -x.\n"
                      "// The engines are its targets: they are shot out in the order given here.\n";
@@ -631,8 +773,9 @@ std::string MakeMissionText(int levelIndex) {
   int number = 0;
   for (const WaveDesc& w : m.waves) {
     ++number;
-    t += "\n// Wave " + std::to_string(number) + "\nwave_time: " + Number(w.time) + "\nwave_number: " +
-         std::to_string(number) + "\nreserved: 0 0\nfighter_groups: " + std::to_string(w.fighters.size()) + "\n";
+    t += "\n// Wave " + std::to_string(number) + "\nwave_time: " + Number(w.time) +
+         "\nwave_number: " + std::to_string(number) +
+         "\nreserved: 0 0\nfighter_groups: " + std::to_string(w.fighters.size()) + "\n";
     for (const FighterGroupDesc& g : w.fighters) {
       t += "spline: " + g.spline + "\ninterval: " + Number(g.interval) + "\nspeed: " + Number(g.speed) +
            "\narrival_life: 1\nships: " + std::to_string(g.types.size()) + "\n";

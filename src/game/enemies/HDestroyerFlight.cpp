@@ -126,8 +126,9 @@ void CHDestroyer::DyingStep(float dt) {
   }
   if (m_BurstTimer <= kBlastSpacing) return;
   D3DXVECTOR3 extent(0.0f, 0.0f, 0.0f);
-  if (m_Hull) extent = D3DXVECTOR3(m_Hull->m_Bounds.m_HalfExtents.x, m_Hull->m_Bounds.m_HalfExtents.y,
-                                   m_Hull->m_Bounds.m_HalfExtents.z);
+  if (m_Hull)
+    extent = D3DXVECTOR3(m_Hull->m_Bounds.m_HalfExtents.x, m_Hull->m_Bounds.m_HalfExtents.y,
+                         m_Hull->m_Bounds.m_HalfExtents.z);
   float r[3];
   const float e[3] = {extent.x, extent.y, extent.z};
   for (int a = 0; a < 3; ++a) {
@@ -141,8 +142,8 @@ void CHDestroyer::DyingStep(float dt) {
   D3DXVec3TransformCoord(&offset, &local, &m_Rotation);
   const D3DXVECTOR3 at = m_Position + offset;
   char text[256];
-  std::snprintf(text, sizeof(text), "4,%f,%f,%f,%f,%f,%f,1,1", at.x, at.y, at.z, 2.0f * m_Forward.x,
-                2.0f * m_Forward.y, 2.0f * m_Forward.z);
+  std::snprintf(text, sizeof(text), "4,%f,%f,%f,%f,%f,%f,1,1", at.x, at.y, at.z, 2.0f * m_Forward.x, 2.0f * m_Forward.y,
+                2.0f * m_Forward.z);
   g_CommandManager->Post("f_exp", "pos", text, 0);
   m_BurstTimer = 0.0f;
 }
@@ -162,8 +163,7 @@ void CHDestroyer::FinalExplosion() {
   if (g_Settings.Smoke)
     for (auto& smoke : m_SmokeModels)
       if (smoke)
-        if (auto* particles = dynamic_cast<CHParticleSystem*>(smoke->GetPart("particles")))
-          particles->SetEmitLimit(0);
+        if (auto* particles = dynamic_cast<CHParticleSystem*>(smoke->GetPart("particles"))) particles->SetEmitLimit(0);
   m_Done = 1;
   ++g_LevelStats[kDestroyedStat];
 }

@@ -36,14 +36,14 @@ constexpr struct {
   const char* file;
   int32_t type;
 } kModels[] = {
-    {"bonus_tu.adf", HBONUS_TIMEDOWN}, {"bonus_lg.adf", HBONUS_LASER1},  {"bonus_bg.adf", HBONUS_LASER2},
-    {"bonus_r.adf", HBONUS_ROCKET1},   {"bonus_cr.adf", HBONUS_ROCKET2}, {"bonus_pg.adf", HBONUS_PLASMA},
-    {"bonus_l.adf", HBONUS_LIGHTNING}, {"bonus_lu.adf", HBONUS_LIFEUP},  {"bonus_su.adf", HBONUS_FORCEUP},
+    {"bonus_tu.adf", HBONUS_TIMEDOWN},  {"bonus_lg.adf", HBONUS_LASER1},     {"bonus_bg.adf", HBONUS_LASER2},
+    {"bonus_r.adf", HBONUS_ROCKET1},    {"bonus_cr.adf", HBONUS_ROCKET2},    {"bonus_pg.adf", HBONUS_PLASMA},
+    {"bonus_l.adf", HBONUS_LIGHTNING},  {"bonus_lu.adf", HBONUS_LIFEUP},     {"bonus_su.adf", HBONUS_FORCEUP},
     {"bonus_ru.adf", HBONUS_ROCKET1UP}, {"bonus_cru.adf", HBONUS_ROCKET2UP},
 };
 
 constexpr const char* kLabels[HBONUS_TYPES] = {
-    "timedown", "timeup", "repair", "field1",   "field2",    "field3",  "laser1", "laser2", "rocket1", "rocket2",
+    "timedown", "timeup", "repair",   "field1",    "field2",  "field3", "laser1", "laser2", "rocket1", "rocket2",
     "rate",     "lifeup", "lifedown", "targeting", "forceup", "",       "",       "",       ""};
 
 int Pixel(float v) { return v < -1.0e6f ? -1000000 : v > 1.0e6f ? 1000000 : static_cast<int>(v); }
@@ -145,14 +145,22 @@ int CHBonuses::ChooseEntry() const {
 
 bool CHBonuses::Cancelled(int32_t type) const {
   switch (type) {
-    case HBONUS_LASER1: return g_WeaponState[kLaserLevel] >= 4;
-    case HBONUS_LASER2: return g_WeaponState[kBeamLevel] >= 4;
-    case HBONUS_ROCKET1: return g_WeaponState[kRocket1Level] >= 4;
-    case HBONUS_ROCKET2: return g_WeaponState[kRocket2Level] >= 4;
-    case HBONUS_FORCEUP: return g_WeaponState[kShieldClass] == 2;
-    case HBONUS_PLASMA: return g_WeaponState[kPlasmaLevel] >= 4;
-    case HBONUS_LIGHTNING: return g_WeaponState[kLightningLevel] >= 4;
-    default: return false;
+    case HBONUS_LASER1:
+      return g_WeaponState[kLaserLevel] >= 4;
+    case HBONUS_LASER2:
+      return g_WeaponState[kBeamLevel] >= 4;
+    case HBONUS_ROCKET1:
+      return g_WeaponState[kRocket1Level] >= 4;
+    case HBONUS_ROCKET2:
+      return g_WeaponState[kRocket2Level] >= 4;
+    case HBONUS_FORCEUP:
+      return g_WeaponState[kShieldClass] == 2;
+    case HBONUS_PLASMA:
+      return g_WeaponState[kPlasmaLevel] >= 4;
+    case HBONUS_LIGHTNING:
+      return g_WeaponState[kLightningLevel] >= 4;
+    default:
+      return false;
   }
 }
 
@@ -233,17 +241,43 @@ void CHBonuses::PostPickUp(int32_t type) {
     g_CommandManager->Post("game_interface", command, argument, 0);
   };
   switch (type) {
-    case HBONUS_TIMEDOWN: hud("small_message", "time_dec"); break;
-    case HBONUS_TIMEUP: hud("small_message", "4"); break;
-    case HBONUS_REPAIR: ship("repair", ""); break;
-    case HBONUS_FIELD1: ship("field", "0"); break;
-    case HBONUS_FIELD2: ship("field", "1"); break;
-    case HBONUS_FIELD3: ship("field", "2"); break;
-    case HBONUS_LASER1: weapons("laser1"); hud("small_message", "laser_upgr"); break;
-    case HBONUS_LASER2: weapons("laser2"); hud("small_message", "beam_upgr"); break;
-    case HBONUS_ROCKET1: weapons("rocket1"); hud("small_message", "rocket1_upgr"); break;
-    case HBONUS_ROCKET2: weapons("rocket2"); hud("small_message", "rocket2_upgr"); break;
-    case HBONUS_RATE: weapons("rate"); break;
+    case HBONUS_TIMEDOWN:
+      hud("small_message", "time_dec");
+      break;
+    case HBONUS_TIMEUP:
+      hud("small_message", "4");
+      break;
+    case HBONUS_REPAIR:
+      ship("repair", "");
+      break;
+    case HBONUS_FIELD1:
+      ship("field", "0");
+      break;
+    case HBONUS_FIELD2:
+      ship("field", "1");
+      break;
+    case HBONUS_FIELD3:
+      ship("field", "2");
+      break;
+    case HBONUS_LASER1:
+      weapons("laser1");
+      hud("small_message", "laser_upgr");
+      break;
+    case HBONUS_LASER2:
+      weapons("laser2");
+      hud("small_message", "beam_upgr");
+      break;
+    case HBONUS_ROCKET1:
+      weapons("rocket1");
+      hud("small_message", "rocket1_upgr");
+      break;
+    case HBONUS_ROCKET2:
+      weapons("rocket2");
+      hud("small_message", "rocket2_upgr");
+      break;
+    case HBONUS_RATE:
+      weapons("rate");
+      break;
     case HBONUS_LIFEUP:
       ship("lifeup", "");
       hud("enemy_hit", "-20");
@@ -253,13 +287,31 @@ void CHBonuses::PostPickUp(int32_t type) {
       ship("lifedown", "");
       hud("enemy_hit", "20");
       break;
-    case HBONUS_TARGETING: weapons("targeting"); break;
-    case HBONUS_FORCEUP: ship("forceup", ""); hud("small_message", "shield_upgr"); break;
-    case HBONUS_PLASMA: weapons("plasma"); hud("small_message", "plasma_upgr"); break;
-    case HBONUS_LIGHTNING: weapons("lightning"); hud("small_message", "lightning_upgr"); break;
-    case HBONUS_ROCKET1UP: weapons("rocket1up"); hud("small_message", "rocket1_ammo"); break;
-    case HBONUS_ROCKET2UP: weapons("rocket2up"); hud("small_message", "rocket2_ammo"); break;
-    default: break;
+    case HBONUS_TARGETING:
+      weapons("targeting");
+      break;
+    case HBONUS_FORCEUP:
+      ship("forceup", "");
+      hud("small_message", "shield_upgr");
+      break;
+    case HBONUS_PLASMA:
+      weapons("plasma");
+      hud("small_message", "plasma_upgr");
+      break;
+    case HBONUS_LIGHTNING:
+      weapons("lightning");
+      hud("small_message", "lightning_upgr");
+      break;
+    case HBONUS_ROCKET1UP:
+      weapons("rocket1up");
+      hud("small_message", "rocket1_ammo");
+      break;
+    case HBONUS_ROCKET2UP:
+      weapons("rocket2up");
+      hud("small_message", "rocket2_ammo");
+      break;
+    default:
+      break;
   }
 }
 
@@ -303,8 +355,8 @@ void CHBonuses::Marker(const CHBonusCarrier& c) const {
   if (!key.empty())
     if (auto found = g_StringTable.find(key); found != g_StringTable.end()) label = found->second;
   char info[256];
-  std::snprintf(info, sizeof(info), "%s,0,0,-1,%d,%d,%d,%d", label.c_str(), Pixel(cx - w / 4.0f),
-                Pixel(cy - h / 4.0f), Pixel(cx + w / 4.0f), Pixel(cy + h / 4.0f));
+  std::snprintf(info, sizeof(info), "%s,0,0,-1,%d,%d,%d,%d", label.c_str(), Pixel(cx - w / 4.0f), Pixel(cy - h / 4.0f),
+                Pixel(cx + w / 4.0f), Pixel(cy + h / 4.0f));
   std::snprintf(text, sizeof(text), "%f,%f,%f,%f,%s", screen.x, screen.y, screen.x, screen.y, info);
   g_CommandManager->Post("game_interface", "target_fighter3", text, 0);
 

@@ -92,8 +92,8 @@ std::vector<std::string> Fields(const std::string& text, const char* separator) 
 }
 
 constexpr const char* kBonusNames[HBONUS_TYPES] = {
-    "TimeDown", "TimeUp",  "Repair",   "Field1",    "Field2",  "Field3", "Laser1",    "Laser2",    "Rocket1",  "Rocket2",
-    "Rate",     "LifeUp",  "LifeDown", "Targeting", "ForceUp", "Plasma", "Lightning", "Rocket1Up", "Rocket2Up"};
+    "TimeDown", "TimeUp", "Repair",   "Field1",    "Field2",  "Field3", "Laser1",    "Laser2",    "Rocket1",  "Rocket2",
+    "Rate",     "LifeUp", "LifeDown", "Targeting", "ForceUp", "Plasma", "Lightning", "Rocket1Up", "Rocket2Up"};
 
 }  // namespace
 
@@ -147,8 +147,8 @@ void CHArcadeMission::ParseMission(const std::string& fileName) {
     if (!name.empty()) {
       bool known = false;
       for (const char* n : kBonusNames) known = known || name == n;
-      if (!known) HLog("mission: \"%s\" names an unknown bonus \"%s\"; it counts as TimeDown\n", fileName.c_str(),
-                       name.c_str());
+      if (!known)
+        HLog("mission: \"%s\" names an unknown bonus \"%s\"; it counts as TimeDown\n", fileName.c_str(), name.c_str());
     }
     CHBonusSetting& setting = m_BonusTable[name];
     setting.m_Limit = f.size() > 1 ? in.RealOf(f[1]) : 0.0f;

@@ -70,8 +70,9 @@ TEST_F(DestroyerTest, EnginesTakeTheirLifeFromTypeAndDifficulty) {
 }
 
 TEST_F(DestroyerTest, ASecondEngineFlameKeepsItsOwnIndexAndMoreThanEightEnginesAreCut) {
-  std::string text = "scale: 2\nlife: 10\nshield: 0\nregen: 0\nspeed: 5\nmounts: 1\nweapon: lasers\nbattery: 0\n"
-                     "interval: 1\nposition: 1 0 0\nengines: 9\n";
+  std::string text =
+      "scale: 2\nlife: 10\nshield: 0\nregen: 0\nspeed: 5\nmounts: 1\nweapon: lasers\nbattery: 0\n"
+      "interval: 1\nposition: 1 0 0\nengines: 9\n";
   for (int i = 0; i < 9; ++i)
     text += "position: 10 " + std::to_string(i) + " 0\nflame: " + std::string(i == 0 ? "" : "flame_orange.adf") +
             "\ntrail: trail_orange.tga\nwidth: 1\npoints: 10\ninterval: 0.05\nflame_scale: 1 1 1\n";

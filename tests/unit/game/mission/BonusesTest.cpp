@@ -79,10 +79,10 @@ TEST_F(BonusesTest, ADropNeedsChanceDistanceAndTheViewSector) {
     float chance;
     bool drops;
   } cases[] = {
-      {{10.0f, 10.0f, 10.0f}, 1.0f, false},   // 300 squared: too near the ship
-      {{-20.0f, 0.0f, 0.0f}, 1.0f, true},     // exactly 400 squared
-      {{-50.0f, 0.0f, -100.0f}, 1.0f, false}, // below the view sector
-      {{-60.0f, 20.0f, 5.0f}, 0.5f, false},   // the chance roll fails
+      {{10.0f, 10.0f, 10.0f}, 1.0f, false},    // 300 squared: too near the ship
+      {{-20.0f, 0.0f, 0.0f}, 1.0f, true},      // exactly 400 squared
+      {{-50.0f, 0.0f, -100.0f}, 1.0f, false},  // below the view sector
+      {{-60.0f, 20.0f, 5.0f}, 0.5f, false},    // the chance roll fails
   };
   for (const auto& c : cases) {
     m_Bonuses.m_Carriers.clear();
@@ -218,8 +218,8 @@ TEST_F(BonusesTest, MarkersOnTheScreenAtItsEdgeOrNone) {
     const char* flag;
   } cases[] = {
       {{-60.0f, 0.0f, 2.0f}, "target_fighter3", nullptr},
-      {{60.0f, 0.0f, 2.0f}, "b_i", "0"},   // behind the camera
-      {{-20.0f, 80.0f, 2.0f}, "b_i", "1"}, // in front, off the screen
+      {{60.0f, 0.0f, 2.0f}, "b_i", "0"},    // behind the camera
+      {{-20.0f, 80.0f, 2.0f}, "b_i", "1"},  // in front, off the screen
       {{-300.0f, 0.0f, 2.0f}, nullptr, nullptr},
   };
   for (const auto& c : cases) {
@@ -257,7 +257,8 @@ TEST_F(BonusesTest, EveryTypePostsItsPickUp) {
       {HBONUS_ROCKET2, {{"weapon_upgrade", "rocket2", "", 1}, {"game_interface", "small_message", "rocket2_upgr", 0}}},
       {HBONUS_RATE, {{"weapon_upgrade", "rate", "", 1}}},
       {HBONUS_LIFEUP,
-       {{"bonus_active", "lifeup", "", 1}, {"game_interface", "enemy_hit", "-20", 0},
+       {{"bonus_active", "lifeup", "", 1},
+        {"game_interface", "enemy_hit", "-20", 0},
         {"game_interface", "small_message", "life_up", 0}}},
       {HBONUS_LIFEDOWN, {{"bonus_active", "lifedown", "", 1}, {"game_interface", "enemy_hit", "20", 0}}},
       {HBONUS_TARGETING, {{"weapon_upgrade", "targeting", "", 1}}},

@@ -48,16 +48,15 @@ TEST_F(MissionFileTest, ADuplicatedBonusKeepsItsFirstPlaceAndItsLastValues) {
 // hash table of 193 buckets, the later insertion first within a bucket.
 TEST_F(MissionFileTest, TheBonusTableWalksInItsHashOrder) {
   CHBonusTable table;
-  for (const char* name : {"TimeDown", "TimeUp", "Repair", "Field1", "Field2", "Field3", "Laser1", "Laser2", "Rocket1",
-                           "Rocket2", "Rate", "LifeUp", "LifeDown", "Targeting", "ForceUp", "Plasma", "Lightning",
-                           "Rocket1Up", "Rocket2Up"})
+  for (const char* name :
+       {"TimeDown", "TimeUp", "Repair", "Field1", "Field2", "Field3", "Laser1", "Laser2", "Rocket1", "Rocket2", "Rate",
+        "LifeUp", "LifeDown", "Targeting", "ForceUp", "Plasma", "Lightning", "Rocket1Up", "Rocket2Up"})
     table[name];
   std::vector<std::string> order;
   for (const auto& entry : table.Ordered()) order.push_back(entry.first);
-  const std::vector<std::string> expected = {"Lightning", "Targeting", "Rocket1", "Plasma", "Rocket2",
-                                             "Rate",      "Repair",    "TimeDown", "Laser1", "Laser2",
-                                             "LifeUp",    "ForceUp",   "TimeUp",  "LifeDown", "Field1",
-                                             "Field2",    "Field3",    "Rocket1Up", "Rocket2Up"};
+  const std::vector<std::string> expected = {
+      "Lightning", "Targeting", "Rocket1", "Plasma",   "Rocket2", "Rate",   "Repair", "TimeDown",  "Laser1",   "Laser2",
+      "LifeUp",    "ForceUp",   "TimeUp",  "LifeDown", "Field1",  "Field2", "Field3", "Rocket1Up", "Rocket2Up"};
   EXPECT_EQ(order, expected);
 
   // Rocket2 and Plasma share a bucket: the later of the two in the file comes first.
@@ -123,8 +122,9 @@ TEST_F(MissionFileTest, ATruncatedFileReadsItsMissingLinesAsEmpty) {
   EXPECT_TRUE(m_Log.Contains("ends early"));
 
   // A file cut inside a group's ship lines keeps the ships it has.
-  WriteMission(Head("0.5", {}) + "waves: 1\ntime: 30\nn: 1\nu: 0 0\nfighter_groups: 1\nspline: run_0_l.spl\n"
-                                 "interval: 1\nspeed: 20\narrival: 1\nships: 500000\ntype: 0\n");
+  WriteMission(Head("0.5", {}) +
+               "waves: 1\ntime: 30\nn: 1\nu: 0 0\nfighter_groups: 1\nspline: run_0_l.spl\n"
+               "interval: 1\nspeed: 20\narrival: 1\nships: 500000\ntype: 0\n");
   CHArcadeMission cut(kLevel);
   cut.ParseMission("mission99.txt");
   ASSERT_EQ(cut.m_Waves.size(), 1u);

@@ -15,11 +15,11 @@ class MissionFlowTest : public missiontest::Fixture {
  protected:
   // A wave of fighter groups: per group its interval and ship types.
   static std::string Wave(float time, const std::vector<std::pair<float, std::vector<int>>>& groups) {
-    std::string t = "time: " + std::to_string(time) + "\nn: 1\nu: 0 0\nfighter_groups: " +
-                    std::to_string(groups.size()) + "\n";
+    std::string t =
+        "time: " + std::to_string(time) + "\nn: 1\nu: 0 0\nfighter_groups: " + std::to_string(groups.size()) + "\n";
     for (const auto& [interval, types] : groups) {
-      t += "spline: run_0_l.spl\ninterval: " + std::to_string(interval) + "\nspeed: 20\narrival: 1\nships: " +
-           std::to_string(types.size()) + "\n";
+      t += "spline: run_0_l.spl\ninterval: " + std::to_string(interval) +
+           "\nspeed: 20\narrival: 1\nships: " + std::to_string(types.size()) + "\n";
       for (int type : types) t += "type: " + std::to_string(type) + "\n";
     }
     return t + "destroyer_groups: 0\n";
@@ -146,8 +146,10 @@ TEST_F(MissionFlowTest, NegativeTypesDrawRandomTypes) {
   ASSERT_EQ(enemies.size(), 11u);
   for (size_t i = 0; i < enemies.size(); ++i) {
     const int type = static_cast<CHFighter*>(enemies[i].get())->m_TypeIndex;
-    if (i < 3) EXPECT_EQ(type, 0);
-    else drawn.insert(type);
+    if (i < 3)
+      EXPECT_EQ(type, 0);
+    else
+      drawn.insert(type);
   }
   EXPECT_EQ(drawn, (std::set<int>{0, 1, 2}));
   EXPECT_EQ(mission->m_ReserveFighters.size(), 10u);

@@ -13,9 +13,11 @@ namespace {
 class SpawnPlacementTest : public missiontest::Fixture {
  protected:
   static std::string DestroyerMission(const std::string& course, int ships, float interval) {
-    std::string t = "chance: 0\nbonuses: 0\nwaves: 1\ntime: 100\nn: 1\nu: 0 0\nfighter_groups: 0\n"
-                    "destroyer_groups: 1\ncourse: " + course + "\ninterval: " + std::to_string(interval) +
-                    "\nspeed: 10\narrival: 1\nships: " + std::to_string(ships) + "\n";
+    std::string t =
+        "chance: 0\nbonuses: 0\nwaves: 1\ntime: 100\nn: 1\nu: 0 0\nfighter_groups: 0\n"
+        "destroyer_groups: 1\ncourse: " +
+        course + "\ninterval: " + std::to_string(interval) +
+        "\nspeed: 10\narrival: 1\nships: " + std::to_string(ships) + "\n";
     for (int i = 0; i < ships; ++i) t += "type: 0\n";
     return t;
   }
