@@ -265,7 +265,7 @@ HMeshModel DestroyerShieldModel(const HMeshModel& hull) {
 }
 
 // ---------------------------------------------------------------------------
-// Bonus carriers: a spinning cage of eight bars in the type's colour around
+// Bonus carriers: a spinning cage of six bars in the type's colour around
 // an emblem that says what the bonus does. Seen at a fifth of model size.
 
 struct CarrierDesign {
@@ -316,8 +316,9 @@ void Bolt(HMeshPart& c, uint32_t k) {
   c.Box({1.0f, 0, 4.0f}, {1.0f, 1.0f, 3.0f}, k).Box({0, 0, 0.5f}, {2.4f, 1.0f, 0.9f}, k);
   c.Box({-1.0f, 0, -3.0f}, {1.0f, 1.0f, 3.0f}, k).Cone({-1.0f, 0, -6.0f}, {0, 0, -1}, 1.2f, 2.0f, 6, k);
 }
-void Cross(HMeshPart& c, uint32_t k) {
-  c.Box({0, 0, 0}, {5.5f, 1.5f, 1.8f}, k).Box({0, 0, 0}, {1.8f, 1.5f, 5.5f}, k);
+void Cross(HMeshPart& c, uint32_t) {
+  const uint32_t red = 0xFFFF2030;
+  c.Box({0, 0, 0}, {5.5f, 1.5f, 1.8f}, red).Box({0, 0, 0}, {1.8f, 1.5f, 5.5f}, red);
   c.Box({0, 0, 0}, {6.0f, 1.0f, 1.0f}, 0xFFFFFFFF).Box({0, 0, 0}, {1.0f, 1.0f, 6.0f}, 0xFFFFFFFF);
 }
 void ShieldEgg(HMeshPart& c, uint32_t k) {
@@ -326,9 +327,9 @@ void ShieldEgg(HMeshPart& c, uint32_t k) {
 }
 
 const CarrierDesign kCarriers[] = {
-    {"bonus_tu", 0xFF40E0FF, Hourglass},  {"bonus_lg", 0xFFFF3030, LaserBar},   {"bonus_bg", 0xFF30F0FF, BeamRod},
+    {"bonus_tu", 0xFFD8E4FF, Hourglass},  {"bonus_lg", 0xFFFF3030, LaserBar},   {"bonus_bg", 0xFF30F0FF, BeamRod},
     {"bonus_r", 0xFFFF9020, OneRocket},   {"bonus_cr", 0xFFFFE020, Salvo},      {"bonus_pg", 0xFF40FF70, PlasmaOrb},
-    {"bonus_l", 0xFFB060FF, Bolt},        {"bonus_lu", 0xFFFF3050, Cross},      {"bonus_su", 0xFF3070FF, ShieldEgg},
+    {"bonus_l", 0xFFB060FF, Bolt},        {"bonus_lu", 0xFFF0F0F0, Cross},      {"bonus_su", 0xFF3070FF, ShieldEgg},
     {"bonus_ru", 0xFFFF9020, RocketAmmo}, {"bonus_cru", 0xFFFFE020, SalvoAmmo},
 };
 
@@ -338,9 +339,9 @@ HMeshModel CarrierModel(const CarrierDesign& d) {
   d.emblem(core, d.colour);
   core.Volume({0, 0, 0}, {8.0f, 8.0f, 8.0f});
   HMeshPart& cage = model.AddPart("cage");
-  for (int i = 0; i < 8; ++i) {
-    const float a = 2.0f * kPi * static_cast<float>(i) / 8.0f;
-    cage.Box({9.0f * std::cos(a), 9.0f * std::sin(a), 0}, {0.5f, 0.5f, 8.0f}, d.colour);
+  for (int i = 0; i < 6; ++i) {
+    const float a = 2.0f * kPi * static_cast<float>(i) / 6.0f;
+    cage.Box({9.0f * std::cos(a), 9.0f * std::sin(a), 0}, {0.3f, 0.3f, 8.0f}, d.colour);
   }
   cage.Cylinder({0, 0, 8.0f}, {0, 0, 1}, 9.6f, 0.8f, 16, d.colour);
   cage.Cylinder({0, 0, -8.8f}, {0, 0, 1}, 9.6f, 0.8f, 16, d.colour);
