@@ -209,4 +209,32 @@ TEST_F(DestroyerTest, EnginesAreShotOutInOrderAndTheDeathFollows) {
   EXPECT_EQ(g_LevelStats[15], 1);
 }
 
+// With the smoke setting on, a lost engine smokes until the explosion.
+TEST_F(DestroyerTest, LostEnginesSmokeUntilTheExplosion) {
+  g_Settings.Smoke = true;
+  auto d = Release(1, D3DXVECTOR3(-120.0f, -20.0f, 10.0f), D3DXVECTOR3(0.0f, 1.0f, 0.0f), 10.0f);
+  for (const auto& smoke : d->m_SmokeModels) {
+    ASSERT_NE(smoke, nullptr);
+    EXPECT_FALSE(smoke->IsVisible());
+  }
+  ASSERT_EQ(d->Update(0.1f), S_OK);
+  EndFrame();
+  int tag = 0;
+  while (d->m_Engines[0].life > 0.0f && tag < 50) {
+    ShootEngine(*d, 8.0f, std::to_string(++tag));
+    ASSERT_EQ(d->Update(0.1f), S_OK);
+    EndFrame();
+  }
+  EXPECT_TRUE(d->m_SmokeModels[0]->IsVisible());
+  EXPECT_FALSE(d->m_SmokeModels[1]->IsVisible());
+  while (!d->m_Done && tag < 200) {
+    if (!d->m_Dying) ShootEngine(*d, 8.0f, std::to_string(++tag));
+    ASSERT_EQ(d->Update(0.1f), S_OK);
+    EndFrame();
+  }
+  ASSERT_TRUE(d->m_Done);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(d->Update(0.1f), S_OK);
+  g_Settings.Smoke = false;
+}
+
 }  // namespace
