@@ -98,7 +98,7 @@ const std::vector<DestroyerDesign>& DestroyerDesigns() {
   static const std::vector<DestroyerDesign> designs = {
       // A picket: a long steel wedge with two engines and light guns.
       {"orange",
-       4.0f,
+       3.0f,
        100.0f,
        50.0f,
        0.0f,
@@ -114,7 +114,7 @@ const std::vector<DestroyerDesign>& DestroyerDesigns() {
        0xFFFFD080},
       // A frigate: broad twin-pod hull in sand and rust, three engines, rockets.
       {"blue",
-       4.5f,
+       3.5f,
        150.0f,
        80.0f,
        0.0f,
@@ -132,7 +132,7 @@ const std::vector<DestroyerDesign>& DestroyerDesigns() {
        0xFF80C8FF},
       // A dreadnought: dark gunmetal, a heavy beam in the prow, four engines.
       {"violet",
-       5.0f,
+       4.0f,
        250.0f,
        120.0f,
        0.0f,
