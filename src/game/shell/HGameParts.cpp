@@ -4,6 +4,7 @@
 #include "game/effects/HExplosionManager.h"
 #include "game/effects/HVFXManager.h"
 #include "game/hud/HGameHud.h"
+#include "game/mission/HArcadeMission.h"
 #include "game/shell/HAuthors.h"
 #include "game/shell/HCredits.h"
 #include "game/shell/HDifficultyLevel.h"
@@ -79,6 +80,9 @@ void RegisterGameParts() {
   g_ShipStarsFactory = [](const std::string& definition, bool flag, float minScale, float maxScale) {
     return static_cast<CHShipStars*>(new CHStarsLink(definition, flag, minScale, maxScale));
   };
+
+  // The level's mission: its enemies, waves and bonuses.
+  g_LevelFactories.arcadeMission = [](int levelIndex) -> CHObject* { return new CHArcadeMission(levelIndex); };
 
   // Explosions and visual effects.
   g_LevelFactories.explosionManager = [] { return static_cast<CHObject*>(new CHExplosionManager()); };
