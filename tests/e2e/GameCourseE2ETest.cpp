@@ -141,24 +141,48 @@ class GameCourse : public ::testing::Test {
   static void Pause(int ms) { std::this_thread::sleep_for(milliseconds(ms)); }
 
   // The game draws its own cursor from relative motion only: a long move up
-  // and left parks it in the corner, from where it goes to the point. The
-  // pause lets a frame see the move before a click (a frame posts the
-  // buttons before the move).
-  void PointAt(int x, int y) {
-    MoveBy(-3000, -3000);
-    Pause(60);
-    MoveBy(x, y);
-    Pause(200);
+  // and left parks it in the corner, from where it goes to the point. A slow
+  // frame (a loaded machine, the sanitizer build) may take both moves at
+  // once, and a frame posts its clicks before its motion: so the cursor is
+  // seen arriving on the screen before anything is clicked there.
+  bool PointAt(int x, int y) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      MoveBy(-3000, -3000);
+      Pause(250);
+      const Image before = Screenshot();
+      MoveBy(x, y);
+      const Rect tip{x + 1, y + 1, 12, 16};
+      if (WaitForPicture(m_Game, [&](const Image& image) { return Changed(before, image, tip, 30) > 0.1; },
+                         seconds(3))
+              .ok) {
+        Pause(50);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void ClickAt(int x, int y) {
+    PointAt(x, y);
+    Xdotool({"click", "1"});
   }
 
   // Waits for a screen; fails the test with the screen seen last.
   ::testing::AssertionResult WaitScreen(Screen wanted, seconds timeout, const std::function<void()>& each = {}) {
     Screen seen = Screen::kUnknown;
+    std::string trail;
     Waited w = WaitForPicture(
-        m_Game, [&](const Image& image) { return (seen = Classify(image)) == wanted; }, timeout, each);
+        m_Game,
+        [&](const Image& image) {
+          const Screen now = Classify(image);
+          if (trail.empty() || now != seen) trail += std::string(trail.empty() ? "" : ", ") + Name(now);
+          seen = now;
+          return now == wanted;
+        },
+        timeout, each);
     m_Last = w.image;
     if (w.ok) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "waited for the " << Name(wanted) << " screen, saw " << Name(seen)
+    return ::testing::AssertionFailure() << "waited for the " << Name(wanted) << " screen, saw " << trail
                                          << (m_Game.Running() ? "" : " (the game has ended)");
   }
 
@@ -166,15 +190,33 @@ class GameCourse : public ::testing::Test {
   // click is repeated only while the first screen still shows, whole and
   // answering (a click during a fade is ignored by the game).
   ::testing::AssertionResult ClickTo(int x, int y, Screen from, Screen to, seconds timeout = seconds(30)) {
-    PointAt(x, y);
-    Xdotool({"click", "1"});
+    ClickAt(x, y);
     auto retry = Clock::now() + seconds(4);
     return WaitScreen(to, timeout, [&] {
       if (Clock::now() < retry || Classify(Screenshot()) != from) return;
-      PointAt(x, y);
-      Xdotool({"click", "1"});
+      ClickAt(x, y);
       retry = Clock::now() + seconds(4);
     });
+  }
+
+  // Esc toggles between the level and the pause screen: pressed until the
+  // wanted one of the two stays up, seen twice in a row (a slow frame may
+  // merge quick taps, or see them late).
+  ::testing::AssertionResult EscTo(Screen wanted) {
+    Screen seen = Screen::kUnknown;
+    Screen before = Screen::kUnknown;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      Pause(1000);
+      m_Last = Screenshot();
+      seen = Classify(m_Last);
+      if (seen == wanted && before == wanted) return ::testing::AssertionSuccess();
+      before = seen;
+      if (seen != wanted && (seen == Screen::kLevel || seen == Screen::kPause)) {
+        Key("Escape");
+        before = Screen::kUnknown;
+      }
+    }
+    return ::testing::AssertionFailure() << "Esc did not bring the " << Name(wanted) << " screen, saw " << Name(seen);
   }
 
   // The most of the shot lane lit in a few pictures.
@@ -279,28 +321,141 @@ TEST_F(GameCourse, IntroMenusLevelPauseOptionsAndExit) {
   // Options: the sound slider one step down.
   ASSERT_TRUE(ClickTo(512, 414, Screen::kMainMenu, Screen::kOptions));
   EXPECT_EQ(SoundSegments(m_Last), 3);
-  PointAt(512, 240);
-  Xdotool({"click", "1"});
-  ASSERT_TRUE(WaitForPicture(m_Game, [&](const Image& image) { return SoundSegments(image) == 2; }, seconds(10)).ok)
-      << "the sound slider did not move";
+  bool moved = false;
+  for (int attempt = 0; attempt < 3 && !moved; ++attempt) {
+    // Clicked again only while the slider shows it did not move.
+    if (attempt > 0 && SoundSegments(m_Last) != 3) break;
+    ClickAt(512, 240);
+    Waited w = WaitForPicture(m_Game, [&](const Image& image) { return SoundSegments(image) == 2; }, seconds(4));
+    m_Last = w.image;
+    moved = w.ok;
+  }
+  ASSERT_TRUE(moved) << "the sound slider did not move";
   ASSERT_TRUE(ClickTo(512, 612, Screen::kOptions, Screen::kMainMenu));
 
   // Exit: the game ends cleanly and has written the moved slider.
-  PointAt(512, 612);
-  Xdotool({"click", "1"});
+  ClickAt(512, 612);
   const auto until = Clock::now() + seconds(30);
   while (m_Game.Running() && Clock::now() < until) {
     if (Classify(Screenshot()) == Screen::kMainMenu) {
       Pause(3000);
       if (!m_Game.Running()) break;
-      PointAt(512, 612);
-      Xdotool({"click", "1"});
+      ClickAt(512, 612);
     }
     Pause(200);
   }
   EXPECT_EQ(m_Game.WaitExit(seconds(1)), 0);
   const std::string settings = testutil::ReadFile("Halvo.cfg");
   EXPECT_NE(settings.find("SoundVolume 0.33\n"), std::string::npos) << settings;
+}
+
+
+// Input at awkward moments: keys held through screen changes, clicks during
+// fades, Esc again and again, the window losing the focus in a level. The
+// game always comes to a screen that answers, and leaving writes the
+// settings.
+TEST_F(GameCourse, RoughInputAlwaysLeavesAScreenThatAnswers) {
+  // A steering key held from the intro through the menus into the level;
+  // keys skip the intro.
+  KeyDown("Up");
+  ASSERT_TRUE(WaitScreen(Screen::kMainMenu, seconds(40), [&] {
+    Key("Return");
+    Key("space");
+  }));
+
+  // "New game", then clicks all through the fades, where the difficulty
+  // screen will show "Novice".
+  ClickAt(512, 283);
+  int wiggle = 1;
+  ASSERT_TRUE(WaitScreen(Screen::kLoading, seconds(30), [&] {
+    ClickAt(512, 268 + wiggle);
+    wiggle = -wiggle;
+  }));
+
+  // Esc again and again while the level loads, through the launch and the
+  // fade into the level: the game ends up in the level or paused over it.
+  ASSERT_TRUE(WaitForPicture(
+                  m_Game,
+                  [&](const Image& image) {
+                    const Screen s = Classify(image);
+                    return s == Screen::kLevel || s == Screen::kPause;
+                  },
+                  seconds(60), [&] { Key("Escape"); }, milliseconds(250))
+                  .ok)
+      << "neither the level nor the pause screen came up";
+  KeyUp("Up");
+  // It answers: Esc toggles between the level and the pause screen.
+  ASSERT_TRUE(EscTo(Screen::kLevel));
+  Key("Escape");
+  ASSERT_TRUE(WaitScreen(Screen::kPause, seconds(10)));
+  Key("Escape");
+  ASSERT_TRUE(WaitScreen(Screen::kLevel, seconds(10)));
+
+  // The focus goes to another program's window while both fire controls are
+  // held, and they are let go there. When the focus comes back, the guns are
+  // quiet, and the level answers.
+  Pause(500);
+  const double dark = ShotLaneLight(5);
+  Key("1");
+  const double shots = FireUntilShotsShow([&] { KeyDown("space"); Xdotool({"mousedown", "1"}); }, [] {}, dark,
+                                          seconds(15));
+  EXPECT_GT(shots, dark + 0.02) << "no shots seen while fire was held";
+  {
+    GameProcess other;
+    ASSERT_TRUE(other.Start("/usr/bin/xlogo", {"DISPLAY=" + m_Display.Name()}));
+    std::string window;
+    for (int i = 0; i < 100 && window.empty(); ++i) {
+      window = Capture("xdotool search --name '^xlogo$' 2>/dev/null | head -n 1");
+      if (window.empty()) Pause(100);
+    }
+    ASSERT_FALSE(window.empty()) << "no second window";
+    window = window.substr(0, window.find('\n'));
+    gamedriver::Run({"xdotool", "windowfocus", "--sync", window});
+    KeyUp("space");
+    Xdotool({"mouseup", "1"});
+    Pause(1000);
+    kill(other.Pid(), SIGTERM);
+    other.WaitExit(seconds(5));
+  }
+  Focus();
+  Pause(1000);
+  const double after = ShotLaneLight(8);
+  EXPECT_LT(after, dark + 0.02) << "the guns kept firing after the controls were let go elsewhere";
+  Key("Escape");
+  ASSERT_TRUE(WaitScreen(Screen::kPause, seconds(10)));
+
+  // Esc many times in a row, then the pause screen once more.
+  Xdotool({"key", "--delay", "40", "Escape", "Escape", "Escape", "Escape", "Escape", "Escape", "Escape"});
+  ASSERT_TRUE(EscTo(Screen::kPause));
+
+  // "Yes", with clicks all through the fade back to the main menu, in the
+  // corner where no button of either screen sits.
+  ClickAt(512, 486);
+  auto retry = Clock::now() + seconds(4);
+  ASSERT_TRUE(WaitScreen(Screen::kMainMenu, seconds(30), [&] {
+    if (Clock::now() > retry && Classify(Screenshot()) == Screen::kPause) {
+      ClickAt(512, 486);
+      retry = Clock::now() + seconds(4);
+      return;
+    }
+    MoveBy(-3000, -3000);
+    MoveBy(40, 700);
+    Xdotool({"click", "1"});
+  }));
+
+  // Esc leaves from the main menu; more Esc and clicks through the last
+  // fade change nothing: the game ends cleanly and writes its settings.
+  Key("Escape");
+  const auto until = Clock::now() + seconds(30);
+  while (m_Game.Running() && Clock::now() < until) {
+    Xdotool({"click", "1"});
+    Key("Escape");
+    Pause(100);
+  }
+  EXPECT_EQ(m_Game.WaitExit(seconds(1)), 0);
+  const std::string settings = testutil::ReadFile("Halvo.cfg");
+  EXPECT_NE(settings.find("MusicVolume "), std::string::npos) << "settings not written:\n" << settings;
+  EXPECT_NE(settings.find("SoundVolume 0.50\n"), std::string::npos) << settings;
 }
 
 }  // namespace
