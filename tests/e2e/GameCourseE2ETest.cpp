@@ -89,7 +89,7 @@ Screen Classify(const Image& image) {
 class GameCourse : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* program : {"xdotool", "Xvfb", "xwd", "xwdtopnm"})
+    for (const char* program : {"xdotool", "Xvfb", "xwd", "xwdtopnm", "xlogo"})
       if (!HaveProgram(program)) GTEST_SKIP() << "needs " << program << " (./test installs it)";
     ASSERT_TRUE(fs::exists(kGame)) << kGame;
     ASSERT_TRUE(m_Display.Start("1024x768x24"));
@@ -402,7 +402,7 @@ TEST_F(GameCourse, RoughInputAlwaysLeavesAScreenThatAnswers) {
   EXPECT_GT(shots, dark + 0.02) << "no shots seen while fire was held";
   {
     GameProcess other;
-    ASSERT_TRUE(other.Start("/usr/bin/xlogo", {"DISPLAY=" + m_Display.Name()}));
+    ASSERT_TRUE(other.Start(Capture("command -v xlogo | tr -d '\\n'"), {"DISPLAY=" + m_Display.Name()}));
     std::string window;
     for (int i = 0; i < 100 && window.empty(); ++i) {
       window = Capture("xdotool search --name '^xlogo$' 2>/dev/null | head -n 1");

@@ -116,14 +116,6 @@ struct Image {
       for (int x = r.x; x < r.x + r.w; ++x) lit += Luma(x, y) > threshold;
     return static_cast<double>(lit) / (static_cast<double>(r.w) * r.h);
   }
-  double MeanLuma(Rect r) const {
-    r = Clip(r);
-    if (r.w <= 0 || r.h <= 0) return 0.0;
-    double sum = 0.0;
-    for (int y = r.y; y < r.y + r.h; ++y)
-      for (int x = r.x; x < r.x + r.w; ++x) sum += Luma(x, y);
-    return sum / (static_cast<double>(r.w) * r.h);
-  }
 };
 
 // The share of the area's pixels whose brightness differs by more than the
