@@ -281,9 +281,11 @@ TEST_F(GameCourse, IntroMenusLevelPauseOptionsAndExit) {
     MoveBy(60, 0);
     Pause(60);
   }
-  Pause(300);
-  m_Last = Screenshot();
-  const double turned = Changed(before, m_Last, sky);
+  double turned = 0.0;
+  m_Last = WaitForPicture(
+               m_Game, [&](const Image& image) { return (turned = Changed(before, image, sky)) > drift + 0.05; },
+               seconds(5))
+               .image;
   EXPECT_GT(turned, drift + 0.05) << "turning changed " << turned << " of the sky, drifting " << drift;
   for (int i = 0; i < 4; ++i) {
     MoveBy(-60, 0);
