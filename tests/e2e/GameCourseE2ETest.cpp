@@ -1,0 +1,463 @@
+// The real game, played from outside as a player plays it: its own X server,
+// OpenAL Soft's null output, real key and mouse events, and screenshots that
+// tell which screen is up. The course runs from the intro through a level to
+// the options and out; the rough course presses, holds and spams input at
+// the awkward moments and still finds a screen that answers every time.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "e2e/GameDriver.h"
+#include "support/TestUtil.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace gamedriver;
+using std::chrono::seconds;
+
+const char* const kGame = HALVO_BUILD_DIR "/torvik";
+const char* const kData = HALVO_BUILD_DIR "/run/Halvo";
+
+// The game runs at 1024 x 768 with the mouse sensitivity at its lowest, so
+// one pixel of relative motion moves the game's own cursor by one pixel.
+const char* const kSettings = "ScreenWidth 1024\nScreenHeight 768\nMouse 0.00\nSoundVolume 0.50\n";
+
+// Colour classes of the data set's screens: the warm titles and the green
+// bars and slider segments.
+bool Warm(const uint8_t* p) { return p[0] > 200 && p[1] > 150 && p[0] - p[2] > 60; }
+bool Green(const uint8_t* p) { return p[1] > 140 && p[1] - p[0] > 50 && p[1] - p[2] > 30; }
+bool Bright(const uint8_t* p) { return (p[0] * 3 + p[1] * 6 + p[2]) / 10 > 150; }
+
+double Share(const Image& image, Rect r, bool (*test)(const uint8_t*)) {
+  r = image.Clip(r);
+  if (r.w <= 0 || r.h <= 0) return 0.0;
+  size_t n = 0;
+  for (int y = r.y; y < r.y + r.h; ++y)
+    for (int x = r.x; x < r.x + r.w; ++x)
+      n += test(&image.rgb[(static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)) * 3]);
+  return static_cast<double>(n) / (static_cast<double>(r.w) * r.h);
+}
+
+// Where the screens of the 1024 x 768 layouts put their titles, bars and
+// buttons.
+const Rect kMainTitle{350, 70, 330, 40};
+const Rect kDifficultyTitle{360, 180, 305, 32};
+const Rect kLoadingTitle{340, 580, 345, 36};
+const Rect kLaunchMarks[2] = {{300, 644, 32, 32}, {692, 644, 32, 32}};
+const Rect kPauseTitle{390, 240, 245, 36};
+const Rect kOptionsTitle{440, 130, 145, 40};
+const Rect kEnergyBar{36, 690, 110, 8};
+const Rect kScore{445, 15, 135, 35};
+// Between the guns and the crosshair, where the shots fly.
+const Rect kShotLane{430, 390, 170, 230};
+Rect SoundSegment(int i) { return {540 + 36 * (i - 1), 226, 30, 28}; }
+
+enum class Screen { kUnknown, kDark, kMainMenu, kDifficulty, kLoading, kLoadingReady, kLevel, kPause, kOptions };
+
+const char* Name(Screen s) {
+  switch (s) {
+    case Screen::kDark: return "dark";
+    case Screen::kMainMenu: return "main menu";
+    case Screen::kDifficulty: return "difficulty";
+    case Screen::kLoading: return "loading";
+    case Screen::kLoadingReady: return "loading, ready to launch";
+    case Screen::kLevel: return "level";
+    case Screen::kPause: return "pause";
+    case Screen::kOptions: return "options";
+    default: return "unknown";
+  }
+}
+
+// Which screen the picture shows, fully drawn (not halfway through a fade).
+Screen Classify(const Image& image) {
+  if (image.Empty()) return Screen::kUnknown;
+  if (image.LitShare(image.Whole(), 12) < 0.05) return Screen::kDark;
+  const bool level = Share(image, kEnergyBar, Green) > 0.5 && Share(image, kScore, Warm) > 0.04;
+  if (level) return Screen::kLevel;
+  if (Share(image, kPauseTitle, Warm) > 0.06) return Screen::kPause;
+  if (Share(image, kMainTitle, Warm) > 0.06 && image.LitShare({384, 590, 256, 44}) > 0.5) return Screen::kMainMenu;
+  if (Share(image, kDifficultyTitle, Warm) > 0.06) return Screen::kDifficulty;
+  if (Share(image, kOptionsTitle, Warm) > 0.06) return Screen::kOptions;
+  if (Share(image, kLoadingTitle, Warm) > 0.06)
+    return Share(image, kLaunchMarks[0], Warm) > 0.05 || Share(image, kLaunchMarks[1], Warm) > 0.05
+               ? Screen::kLoadingReady
+               : Screen::kLoading;
+  return Screen::kUnknown;
+}
+
+class GameCourse : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* program : {"xdotool", "Xvfb", "xwd", "xwdtopnm", "xlogo"})
+      if (!HaveProgram(program)) GTEST_SKIP() << "needs " << program << " (./test installs it)";
+    ASSERT_TRUE(fs::exists(kGame)) << kGame;
+    ASSERT_TRUE(m_Display.Start("1024x768x24"));
+    // This process talks to the private server (xdotool and xwd inherit
+    // it) until TearDown gives the display back to the tests after this one.
+    if (const char* display = std::getenv("DISPLAY")) m_SavedDisplay = display;
+    m_DisplaySet = true;
+    setenv("DISPLAY", m_Display.Name().c_str(), 1);
+
+    fs::copy(kData, "Halvo", fs::copy_options::recursive);
+    testutil::WriteFile("Halvo.cfg", kSettings);
+    // Its own lock folder, the null sound output, and the leak check off (see
+    // GameProcessTest: the game's code is leak-checked in process).
+    ASSERT_TRUE(m_Game.Start(kGame, {"XDG_RUNTIME_DIR=" + m_Dir.Path().string(), "ALSOFT_DRIVERS=null",
+                                     "ASAN_OPTIONS=detect_leaks=0", "DISPLAY=" + m_Display.Name()}));
+    const auto until = Clock::now() + seconds(30);
+    while (m_Window.empty() && Clock::now() < until && m_Game.Running()) {
+      m_Window = Capture("xdotool search --name '^Torvik Ascent$' 2>/dev/null | head -n 1");
+      if (!m_Window.empty()) m_Window = m_Window.substr(0, m_Window.find('\n'));
+      if (m_Window.empty()) std::this_thread::sleep_for(milliseconds(100));
+    }
+    ASSERT_FALSE(m_Window.empty()) << "no window titled Torvik Ascent";
+    Focus();
+  }
+
+  void TearDown() override {
+    if (HasFailure() && !m_Last.Empty()) {
+      const std::string path = std::string(HALVO_BUILD_DIR) + "/e2e-failure-" +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ppm";
+      SavePpm(m_Last, path);
+      std::printf("last screenshot: %s\n", path.c_str());
+    }
+    if (!m_DisplaySet) return;
+    if (m_SavedDisplay)
+      setenv("DISPLAY", m_SavedDisplay->c_str(), 1);
+    else
+      unsetenv("DISPLAY");
+  }
+
+  void Focus() { gamedriver::Run({"xdotool", "windowfocus", "--sync", m_Window}); }
+  void Xdotool(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    gamedriver::Run(args);
+  }
+  void Key(const std::string& key) { Xdotool({"key", key}); }
+  void KeyDown(const std::string& key) { Xdotool({"keydown", key}); }
+  void KeyUp(const std::string& key) { Xdotool({"keyup", key}); }
+  void MoveBy(int dx, int dy) { Xdotool({"mousemove_relative", "--", std::to_string(dx), std::to_string(dy)}); }
+  static void Pause(int ms) { std::this_thread::sleep_for(milliseconds(ms)); }
+
+  // The game draws its own cursor from relative motion only: a long move up
+  // and left parks it in the corner, from where it goes to the point. A slow
+  // frame (a loaded machine, the sanitizer build) may take both moves at
+  // once, and a frame posts its clicks before its motion: so the cursor is
+  // seen arriving on the screen before anything is clicked there.
+  bool PointAt(int x, int y) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      MoveBy(-3000, -3000);
+      Pause(250);
+      const Image before = Screenshot();
+      MoveBy(x, y);
+      const Rect tip{x + 1, y + 1, 12, 16};
+      if (WaitForPicture(m_Game, [&](const Image& image) { return Changed(before, image, tip, 30) > 0.1; },
+                         seconds(3))
+              .ok) {
+        Pause(50);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void ClickAt(int x, int y) {
+    PointAt(x, y);
+    Xdotool({"click", "1"});
+  }
+
+  // Waits for a screen; fails the test with the screen seen last.
+  ::testing::AssertionResult WaitScreen(Screen wanted, seconds timeout, const std::function<void()>& each = {}) {
+    Screen seen = Screen::kUnknown;
+    std::string trail;
+    Waited w = WaitForPicture(
+        m_Game,
+        [&](const Image& image) {
+          const Screen now = Classify(image);
+          if (trail.empty() || now != seen) trail += std::string(trail.empty() ? "" : ", ") + Name(now);
+          seen = now;
+          return now == wanted;
+        },
+        timeout, each);
+    m_Last = w.image;
+    if (w.ok) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "waited for the " << Name(wanted) << " screen, saw " << trail
+                                         << (m_Game.Running() ? "" : " (the game has ended)");
+  }
+
+  // Clicks a button of the screen that is up and waits for the next one. The
+  // click is repeated only while the first screen still shows, whole and
+  // answering (a click during a fade is ignored by the game).
+  ::testing::AssertionResult ClickTo(int x, int y, Screen from, Screen to, seconds timeout = seconds(30)) {
+    ClickAt(x, y);
+    auto retry = Clock::now() + seconds(4);
+    return WaitScreen(to, timeout, [&] {
+      if (Clock::now() < retry || Classify(Screenshot()) != from) return;
+      ClickAt(x, y);
+      retry = Clock::now() + seconds(4);
+    });
+  }
+
+  // Esc toggles between the level and the pause screen: pressed until the
+  // wanted one of the two stays up, seen twice in a row (a slow frame may
+  // merge quick taps, or see them late).
+  ::testing::AssertionResult EscTo(Screen wanted) {
+    Screen seen = Screen::kUnknown;
+    Screen before = Screen::kUnknown;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      Pause(1000);
+      m_Last = Screenshot();
+      seen = Classify(m_Last);
+      if (seen == wanted && before == wanted) return ::testing::AssertionSuccess();
+      before = seen;
+      if (seen != wanted && (seen == Screen::kLevel || seen == Screen::kPause)) {
+        Key("Escape");
+        before = Screen::kUnknown;
+      }
+    }
+    return ::testing::AssertionFailure() << "Esc did not bring the " << Name(wanted) << " screen, saw " << Name(seen);
+  }
+
+  // The most of the shot lane lit in a few pictures.
+  double ShotLaneLight(int pictures) {
+    double most = 0.0;
+    for (int i = 0; i < pictures; ++i) {
+      m_Last = Screenshot();
+      most = std::max(most, Share(m_Last, kShotLane, Bright));
+      Pause(80);
+    }
+    return most;
+  }
+
+  // Holds a fire control until shots light the lane (or the time is up);
+  // returns the light seen.
+  double FireUntilShotsShow(const std::function<void()>& press, const std::function<void()>& release,
+                            double baseline, seconds timeout) {
+    press();
+    double most = 0.0;
+    const auto until = Clock::now() + timeout;
+    while (Clock::now() < until && most < baseline + 0.02) most = std::max(most, ShotLaneLight(1));
+    release();
+    return most;
+  }
+
+  int SoundSegments(const Image& image) {
+    int n = 0;
+    for (int i = 1; i <= 6; ++i) n += Share(image, SoundSegment(i), Green) > 0.5;
+    return n;
+  }
+
+  PrivateDisplay m_Display;
+  std::optional<std::string> m_SavedDisplay;
+  bool m_DisplaySet = false;
+  testutil::TempDir m_Dir;
+  GameProcess m_Game;
+  std::string m_Window;
+  Image m_Last;
+};
+
+TEST_F(GameCourse, IntroMenusLevelPauseOptionsAndExit) {
+  // Keys skip the intro into the main menu.
+  ASSERT_TRUE(WaitScreen(Screen::kMainMenu, seconds(40), [&] { Key("space"); }));
+  EXPECT_GT(m_Last.LitShare(m_Last.Whole()), 0.3) << "the main menu is drawn";
+
+  ASSERT_TRUE(ClickTo(512, 283, Screen::kMainMenu, Screen::kDifficulty));
+  ASSERT_TRUE(ClickTo(512, 268, Screen::kDifficulty, Screen::kLoading));
+  // The level builds behind the loading screen, which then asks for a key.
+  ASSERT_TRUE(WaitScreen(Screen::kLoadingReady, seconds(60)));
+  ASSERT_TRUE(WaitScreen(Screen::kLevel, seconds(30), [&] {
+    if (Classify(Screenshot()) == Screen::kLoadingReady) Key("Return");
+  }));
+
+  // The view turns with relative mouse motion: the sky moves across the
+  // upper part of the screen far more than it drifts by itself.
+  const Rect sky{0, 60, 1024, 300};
+  Image before = Screenshot();
+  Pause(400);
+  const double drift = Changed(before, Screenshot(), sky);
+  before = Screenshot();
+  for (int i = 0; i < 4; ++i) {
+    MoveBy(60, 0);
+    Pause(60);
+  }
+  double turned = 0.0;
+  m_Last = WaitForPicture(
+               m_Game, [&](const Image& image) { return (turned = Changed(before, image, sky)) > drift + 0.05; },
+               seconds(5))
+               .image;
+  EXPECT_GT(turned, drift + 0.05) << "turning changed " << turned << " of the sky, drifting " << drift;
+  for (int i = 0; i < 4; ++i) {
+    MoveBy(-60, 0);
+    Pause(60);
+  }
+
+  // The lasers, held on the keyboard and on the mouse: shots light the lane
+  // between the guns and the crosshair.
+  Pause(400);
+  const double dark = ShotLaneLight(5);
+  Key("1");
+  const double keyShots = FireUntilShotsShow([&] { KeyDown("space"); }, [&] { KeyUp("space"); }, dark, seconds(15));
+  EXPECT_GT(keyShots, dark + 0.02) << "no shots seen while Space was held";
+  Pause(800);
+  const double mouseShots =
+      FireUntilShotsShow([&] { Xdotool({"mousedown", "1"}); }, [&] { Xdotool({"mouseup", "1"}); }, dark, seconds(10));
+  EXPECT_GT(mouseShots, dark + 0.02) << "no shots seen while the left button was held";
+  // Every other gun kind the ship carries (a key of a kind it lacks is
+  // ignored): each fires for a moment, and the level plays on.
+  for (const char* group : {"2", "3", "4", "5", "6"}) {
+    Key(group);
+    KeyDown("space");
+    Pause(400);
+    KeyUp("space");
+  }
+  ASSERT_TRUE(WaitScreen(Screen::kLevel, seconds(10)));
+  std::printf("sky changed by turning %.3f, by drifting %.3f; shot lane lit %.3f idle, %.3f keys, %.3f mouse\n", turned,
+              drift, dark, keyShots, mouseShots);
+
+  // Esc pauses; "yes" leaves the game for the main menu.
+  Key("Escape");
+  ASSERT_TRUE(WaitScreen(Screen::kPause, seconds(10)));
+  ASSERT_TRUE(ClickTo(512, 486, Screen::kPause, Screen::kMainMenu));
+
+  // Options: the sound slider one step down.
+  ASSERT_TRUE(ClickTo(512, 414, Screen::kMainMenu, Screen::kOptions));
+  EXPECT_EQ(SoundSegments(m_Last), 3);
+  bool moved = false;
+  for (int attempt = 0; attempt < 3 && !moved; ++attempt) {
+    // Clicked again only while the slider shows it did not move.
+    if (attempt > 0 && SoundSegments(m_Last) != 3) break;
+    ClickAt(512, 240);
+    Waited w = WaitForPicture(m_Game, [&](const Image& image) { return SoundSegments(image) == 2; }, seconds(4));
+    m_Last = w.image;
+    moved = w.ok;
+  }
+  ASSERT_TRUE(moved) << "the sound slider did not move";
+  ASSERT_TRUE(ClickTo(512, 612, Screen::kOptions, Screen::kMainMenu));
+
+  // Exit: the game ends cleanly and has written the moved slider.
+  ClickAt(512, 612);
+  const auto until = Clock::now() + seconds(30);
+  while (m_Game.Running() && Clock::now() < until) {
+    if (Classify(Screenshot()) == Screen::kMainMenu) {
+      Pause(3000);
+      if (!m_Game.Running()) break;
+      ClickAt(512, 612);
+    }
+    Pause(200);
+  }
+  EXPECT_EQ(m_Game.WaitExit(seconds(1)), 0);
+  const std::string settings = testutil::ReadFile("Halvo.cfg");
+  EXPECT_NE(settings.find("SoundVolume 0.33\n"), std::string::npos) << settings;
+}
+
+
+// Input at awkward moments: keys held through screen changes, clicks during
+// fades, Esc again and again, the window losing the focus in a level. The
+// game always comes to a screen that answers, and leaving writes the
+// settings.
+TEST_F(GameCourse, RoughInputAlwaysLeavesAScreenThatAnswers) {
+  // A steering key held from the intro through the menus into the level;
+  // keys skip the intro.
+  KeyDown("Up");
+  ASSERT_TRUE(WaitScreen(Screen::kMainMenu, seconds(40), [&] {
+    Key("Return");
+    Key("space");
+  }));
+
+  // "New game", then clicks all through the fades, where the difficulty
+  // screen will show "Novice".
+  ClickAt(512, 283);
+  int wiggle = 1;
+  ASSERT_TRUE(WaitScreen(Screen::kLoading, seconds(30), [&] {
+    ClickAt(512, 268 + wiggle);
+    wiggle = -wiggle;
+  }));
+
+  // Esc again and again while the level loads, through the launch and the
+  // fade into the level: the game ends up in the level or paused over it.
+  ASSERT_TRUE(WaitForPicture(
+                  m_Game,
+                  [&](const Image& image) {
+                    const Screen s = Classify(image);
+                    return s == Screen::kLevel || s == Screen::kPause;
+                  },
+                  seconds(60), [&] { Key("Escape"); }, milliseconds(250))
+                  .ok)
+      << "neither the level nor the pause screen came up";
+  KeyUp("Up");
+  // It answers: Esc toggles between the level and the pause screen.
+  ASSERT_TRUE(EscTo(Screen::kLevel));
+  Key("Escape");
+  ASSERT_TRUE(WaitScreen(Screen::kPause, seconds(10)));
+  Key("Escape");
+  ASSERT_TRUE(WaitScreen(Screen::kLevel, seconds(10)));
+
+  // The focus goes to another program's window while both fire controls are
+  // held, and they are let go there. When the focus comes back, the guns are
+  // quiet, and the level answers.
+  Pause(500);
+  const double dark = ShotLaneLight(5);
+  Key("1");
+  const double shots = FireUntilShotsShow([&] { KeyDown("space"); Xdotool({"mousedown", "1"}); }, [] {}, dark,
+                                          seconds(15));
+  EXPECT_GT(shots, dark + 0.02) << "no shots seen while fire was held";
+  {
+    GameProcess other;
+    ASSERT_TRUE(other.Start(Capture("command -v xlogo | tr -d '\\n'"), {"DISPLAY=" + m_Display.Name()}));
+    std::string window;
+    for (int i = 0; i < 100 && window.empty(); ++i) {
+      window = Capture("xdotool search --name '^xlogo$' 2>/dev/null | head -n 1");
+      if (window.empty()) Pause(100);
+    }
+    ASSERT_FALSE(window.empty()) << "no second window";
+    window = window.substr(0, window.find('\n'));
+    gamedriver::Run({"xdotool", "windowfocus", "--sync", window});
+    KeyUp("space");
+    Xdotool({"mouseup", "1"});
+    Pause(1000);
+    kill(other.Pid(), SIGTERM);
+    other.WaitExit(seconds(5));
+  }
+  Focus();
+  Pause(1000);
+  const double after = ShotLaneLight(8);
+  EXPECT_LT(after, dark + 0.02) << "the guns kept firing after the controls were let go elsewhere";
+  Key("Escape");
+  ASSERT_TRUE(WaitScreen(Screen::kPause, seconds(10)));
+
+  // Esc many times in a row, then the pause screen once more.
+  Xdotool({"key", "--delay", "40", "Escape", "Escape", "Escape", "Escape", "Escape", "Escape", "Escape"});
+  ASSERT_TRUE(EscTo(Screen::kPause));
+
+  // "Yes", with clicks all through the fade back to the main menu, in the
+  // corner where no button of either screen sits.
+  ClickAt(512, 486);
+  auto retry = Clock::now() + seconds(4);
+  ASSERT_TRUE(WaitScreen(Screen::kMainMenu, seconds(30), [&] {
+    if (Clock::now() > retry && Classify(Screenshot()) == Screen::kPause) {
+      ClickAt(512, 486);
+      retry = Clock::now() + seconds(4);
+      return;
+    }
+    MoveBy(-3000, -3000);
+    MoveBy(40, 700);
+    Xdotool({"click", "1"});
+  }));
+
+  // Esc leaves from the main menu; more Esc and clicks through the last
+  // fade change nothing: the game ends cleanly and writes its settings.
+  Key("Escape");
+  const auto until = Clock::now() + seconds(30);
+  while (m_Game.Running() && Clock::now() < until) {
+    Xdotool({"click", "1"});
+    Key("Escape");
+    Pause(100);
+  }
+  EXPECT_EQ(m_Game.WaitExit(seconds(1)), 0);
+  const std::string settings = testutil::ReadFile("Halvo.cfg");
+  EXPECT_NE(settings.find("MusicVolume "), std::string::npos) << "settings not written:\n" << settings;
+  EXPECT_NE(settings.find("SoundVolume 0.50\n"), std::string::npos) << settings;
+}
+
+}  // namespace
