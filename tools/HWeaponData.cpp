@@ -87,7 +87,7 @@ std::vector<uint8_t> MakeGlowTexture(Rgba tint, float coreSize) {
     const float halo = std::pow(Smooth(1.0f - d), 1.8f);
     const float core = Smooth(1.0f - d / coreSize);
     return Rgba{tint.r + (1.0f - tint.r) * core, tint.g + (1.0f - tint.g) * core, tint.b + (1.0f - tint.b) * core,
-                std::min(1.0f, halo * 0.95f + core)};
+                std::min(1.0f, halo * 0.85f + core)};
   });
 }
 
@@ -263,9 +263,9 @@ bool GenerateWeaponData(CHDataBuild& build, std::string* error) {
       "// hot at its head, with a large glow around the head and a smaller one\n"
       "// behind it, so that the bolt stays a bright streak seen from behind.\n"
       "object = empty\n\n"
-      "[autosprite2]\n-8 0 0\n8 0 0\n1.2\n" +
-      Glow("weapon_laser.tga") + "\n[sprite]\n3.0 3.0\n-7 0 0 1\n" + Glow("weapon_glow.tga") +
-      "\n[sprite]\n2.0 2.0\n-1 0 0 1\n" + Glow("weapon_glow.tga");
+      "[autosprite2]\n-12 0 0\n10 0 0\n1.2\n" +
+      Glow("weapon_laser.tga") + "\n[sprite]\n2.8 2.8\n-10.5 0 0 1\n" + Glow("weapon_glow.tga") +
+      "\n[sprite]\n1.8 1.8\n-3 0 0 1\n" + Glow("weapon_glow.tga");
   const std::string plasma =
       "// The plasma bolt: a green ball of light that looks the same from every\n"
       "// side: a wide soft halo about a white-hot core.\n"
