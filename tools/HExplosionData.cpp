@@ -106,7 +106,7 @@ std::vector<uint8_t> MakeFire(const Tint& tint, int seed) {
     const float d = std::sqrt(cx * cx + cy * cy);
     const float n = Fractal(cx * 3.0f + 10.0f, cy * 3.0f + 10.0f, seed);
     const float body = Smooth((1.0f - d) * 1.6f - (1.0f - n) * 0.7f);
-    const float heat = std::clamp(body * (0.6f + n * 0.8f), 0.0f, 1.0f);
+    const float heat = std::clamp(body * (0.85f + n * 0.8f), 0.0f, 1.0f);
     if (tint.r < 0.0f) {
       const Pixel f = FireColour(heat);
       return Pixel{f.r, f.g, f.b, std::min(1.0f, body * 1.3f)};
@@ -129,14 +129,16 @@ std::vector<uint8_t> MakeFireballAtlas() {
     const float n = Fractal(cx * 2.5f + 3.0f * t, cy * 2.5f - 2.0f * t, 7);
     const float edge = d / radius - (n - 0.5f) * 0.7f;
     const float body = Smooth((1.0f - edge) * 3.0f);
-    // Hot at first; later the centre cools and the rim turns to smoke.
-    const float heat = std::clamp((1.0f - edge) * (1.5f - 0.9f * t) + n * 0.35f, 0.0f, 1.0f);
+    // White-hot at first and burning yellow-orange through most of the run;
+    // only the last frames cool at the rim into a little smoke, so that the
+    // fireball reads as fire rather than as a grey cloud.
+    const float heat = std::clamp((1.0f - edge) * (2.0f - 1.1f * t) + n * 0.45f + 0.15f * (1.0f - t), 0.0f, 1.0f);
     Pixel p = FireColour(heat);
-    const float smoke = Smooth(t * 1.4f - 0.3f) * (1.0f - heat);
+    const float smoke = Smooth(t * 1.6f - 0.7f) * (1.0f - heat);
     p.r = p.r * (1.0f - smoke) + 0.25f * smoke;
     p.g = p.g * (1.0f - smoke) + 0.22f * smoke;
     p.b = p.b * (1.0f - smoke) + 0.2f * smoke;
-    p.a = body * (1.0f - 0.55f * t);
+    p.a = std::min(1.0f, body * (1.15f - 0.65f * t));
     return p;
   });
 }
@@ -174,8 +176,9 @@ std::vector<uint8_t> MakePuffs() {
       return Pixel{f.r * (1 - mix) + grey * mix, f.g * (1 - mix) + grey * mix, f.b * (1 - mix) + grey * mix,
                    body * (0.95f - 0.45f * t)};
     }
+    // Thin smoke: the debris trails should haze the view, never wall it off.
     const float grey = 0.3f + 0.25f * n;
-    return Pixel{grey, grey * 0.97f, grey * 0.95f, body * (0.7f - 0.4f * t)};
+    return Pixel{grey, grey * 0.97f, grey * 0.95f, body * (0.45f - 0.3f * t)};
   });
 }
 

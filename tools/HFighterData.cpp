@@ -89,9 +89,9 @@ std::vector<uint8_t> Band(Rgba colour, float coreWidth) {
   return Tga(64, 16, [=](int x, int) {
     const float across = std::fabs((static_cast<float>(x) + 0.5f) / 64.0f * 2.0f - 1.0f);
     const float core = Smooth(1.0f - across / coreWidth);
-    const float glow = Smooth(1.0f - across);
+    const float glow = std::pow(Smooth(1.0f - across), 1.4f);
     return Rgba{colour.r + (1.0f - colour.r) * core, colour.g + (1.0f - colour.g) * core,
-                colour.b + (1.0f - colour.b) * core, std::min(1.0f, glow * 0.9f + core)};
+                colour.b + (1.0f - colour.b) * core, std::min(1.0f, glow * 0.95f + core)};
   });
 }
 
@@ -693,12 +693,12 @@ bool GenerateFighterData(CHDataBuild& build, std::string* error) {
     const char* file;
     std::string text;
   } definitions[] = {
-      {"laz2.adf", BandDefinition("Light laser bolt, red.", 10.0f, 0.35f, "bolt_red.tga")},
-      {"laz4.adf", BandDefinition("Laser bolt, green.", 10.0f, 0.42f, "bolt_green.tga")},
-      {"laz8.adf", BandDefinition("Heavy laser bolt, orange.", 10.0f, 0.55f, "bolt_orange.tga")},
-      {"laz5.adf", BandDefinition("Beam, gold.", 100.0f, 0.3f, "beam_gold.tga")},
-      {"laz6.adf", BandDefinition("Beam, red.", 100.0f, 0.3f, "beam_red.tga")},
-      {"laz7.adf", BandDefinition("Beam, green.", 100.0f, 0.3f, "beam_green.tga")},
+      {"laz2.adf", BandDefinition("Light laser bolt, red.", 10.0f, 0.8f, "bolt_red.tga")},
+      {"laz4.adf", BandDefinition("Laser bolt, green.", 10.0f, 0.9f, "bolt_green.tga")},
+      {"laz8.adf", BandDefinition("Heavy laser bolt, orange.", 10.0f, 1.1f, "bolt_orange.tga")},
+      {"laz5.adf", BandDefinition("Beam, gold.", 100.0f, 0.7f, "beam_gold.tga")},
+      {"laz6.adf", BandDefinition("Beam, red.", 100.0f, 0.7f, "beam_red.tga")},
+      {"laz7.adf", BandDefinition("Beam, green.", 100.0f, 0.7f, "beam_green.tga")},
       {"laz6_big.adf", BandDefinition("Long heavy beam, red.", 100.0f, 2.0f, "beam_big_red.tga")},
       {"laz6_big2.adf", BandDefinition("Long heavy beam, violet.", 100.0f, 2.0f, "beam_big_violet.tga")},
       {"laz6_big3.adf", BandDefinition("Long heavy beam, green.", 100.0f, 2.0f, "beam_big_green.tga")},
@@ -712,8 +712,8 @@ bool GenerateFighterData(CHDataBuild& build, std::string* error) {
       {"exp5.adf", SpriteDefinition("Rocket blast: a fireball played once.", 4.0f, "explosion_atlas.tga", "4,4,20")},
       {"rocket3.adf", SpriteDefinition("Rocket glow, orange.", 2.0f, "rocket_glow_orange.tga", "")},
       {"rocket4.adf", SpriteDefinition("Rocket glow, blue.", 2.0f, "rocket_glow_blue.tga", "")},
-      {"rocket_tail3.adf", BandDefinition("Rocket exhaust streak, orange.", -30.0f, 0.5f, "tail_orange.tga")},
-      {"rocket_tail4.adf", BandDefinition("Rocket exhaust streak, blue.", -30.0f, 0.5f, "tail_blue.tga")},
+      {"rocket_tail3.adf", BandDefinition("Rocket exhaust streak, orange.", -30.0f, 0.8f, "tail_orange.tga")},
+      {"rocket_tail4.adf", BandDefinition("Rocket exhaust streak, blue.", -30.0f, 0.8f, "tail_blue.tga")},
       {"rocket_smoke3.adf", SmokeTrail("Rocket smoke trail.", 0.6f)},
       {"rocket_smoke4.adf", SmokeTrail("Rocket smoke trail, heavier.", 0.8f)},
   };

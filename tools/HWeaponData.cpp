@@ -64,73 +64,79 @@ float Noise1(float t, int seed) {
 }
 
 // A bolt along v: a white-hot head at v = 0 that cools to the tint and fades
-// toward v = 1.
+// toward v = 1. The coloured halo is wide and nearly opaque so that the bolt
+// still reads as a bright streak when it is only a few pixels across.
 std::vector<uint8_t> MakeBoltTexture(Rgba tint) {
   return MakeTga(32, 128, [tint](float u, float v, int, int) {
-    const float core = Across(u, 1.6f) * Smooth(1.0f - std::fabs(u * 2.0f - 1.0f) * 2.5f);
-    const float body = Across(u, 0.9f);
-    const float along = Smooth((1.0f - v) * 1.3f) * Smooth(v * 12.0f);
-    const float hot = core * Smooth(1.0f - v * 1.6f);
+    const float across = std::fabs(u * 2.0f - 1.0f);
+    const float core = Smooth(1.0f - across * 2.6f);
+    const float halo = std::pow(Smooth(1.0f - across), 1.3f);
+    const float along = Smooth(v * 14.0f) * std::pow(1.0f - v, 0.8f);
+    const float hot = core * Smooth(1.0f - v * 1.2f);
     return Rgba{tint.r + (1.0f - tint.r) * hot, tint.g + (1.0f - tint.g) * hot, tint.b + (1.0f - tint.b) * hot,
-                std::min(1.0f, (body * 0.8f + core) * along)};
+                std::min(1.0f, (halo * 0.95f + core) * along)};
   });
 }
 
-// A round glow: a white core in a tinted halo.
+// A round glow: a white core in a tinted halo that falls off softly, so that
+// the sprite shines well beyond its core.
 std::vector<uint8_t> MakeGlowTexture(Rgba tint, float coreSize) {
   return MakeTga(64, 64, [tint, coreSize](float u, float v, int, int) {
     const float cx = u * 2.0f - 1.0f, cy = v * 2.0f - 1.0f;
     const float d = std::sqrt(cx * cx + cy * cy);
-    const float halo = Smooth(1.0f - d);
+    const float halo = std::pow(Smooth(1.0f - d), 1.8f);
     const float core = Smooth(1.0f - d / coreSize);
     return Rgba{tint.r + (1.0f - tint.r) * core, tint.g + (1.0f - tint.g) * core, tint.b + (1.0f - tint.b) * core,
-                std::min(1.0f, halo * halo * 0.9f + core)};
+                std::min(1.0f, halo * 0.85f + core)};
   });
 }
 
-// A beam across u, the same all along v: a thin white core in a faint cyan
-// sheath, so that the strip reads as a ray rather than a band.
+// A beam across u, the same all along v: a white-hot core in a bright cyan
+// sheath that fades out to the edges, so that the strip reads as a ray of
+// light rather than a band.
 std::vector<uint8_t> MakeBeamTexture() {
   return MakeTga(64, 16, [](float u, float, int, int) {
     const float across = std::fabs(u * 2.0f - 1.0f);
-    const float core = Smooth(1.0f - across * 7.0f);
-    const float inner = Smooth(1.0f - across * 3.0f);
-    const float sheath = Smooth(1.0f - across * 1.6f);
-    return Rgba{0.3f + 0.7f * core, 0.85f + 0.15f * core, 1.0f,
-                std::min(1.0f, sheath * 0.18f + inner * 0.45f + core)};
+    const float core = Smooth(1.0f - across * 4.0f);
+    const float inner = Smooth(1.0f - across * 2.0f);
+    const float sheath = std::pow(Smooth(1.0f - across), 1.5f);
+    return Rgba{0.25f + 0.75f * core, 0.8f + 0.2f * core, 1.0f, std::min(1.0f, sheath * 0.45f + inner * 0.55f + core)};
   });
 }
 
-// Four frames of lightning side by side: in each, three jagged filaments
-// wander about the beam's middle line along v around a violet core.
+// Four frames of lightning side by side: in each, three jagged filaments,
+// white-hot with a violet glow about each, wander about the beam's middle
+// line along v around a bright core.
 std::vector<uint8_t> MakeLightningTexture() {
   constexpr int kFrame = 64, kFrames = 4, kHeight = 256;
   return MakeTga(kFrame * kFrames, kHeight, [](float, float, int x, int y) {
     const int frame = x / kFrame;
     const float u = (static_cast<float>(x % kFrame) + 0.5f) / kFrame * 2.0f - 1.0f;  // -1..1 across
     const float t = static_cast<float>(y) / 8.0f;
-    float light = Smooth(1.0f - std::fabs(u) * 6.0f) * 0.6f;  // steady core
+    float light = Smooth(1.0f - std::fabs(u) * 5.0f) * 0.75f;  // steady core
+    float glow = 0.0f;
     for (int f = 0; f < 3; ++f) {
       const int seed = frame * 7 + f * 31 + 3;
-      const float wander = (Noise1(t, seed) - 0.5f) * 1.2f + (Noise1(t * 3.1f, seed + 1) - 0.5f) * 0.5f;
+      const float wander = (Noise1(t, seed) - 0.5f) * 1.1f + (Noise1(t * 3.1f, seed + 1) - 0.5f) * 0.45f;
       const float gap = std::fabs(u - wander);
-      light = std::max(light, Smooth(1.0f - gap * (f == 0 ? 14.0f : 22.0f)));
+      light = std::max(light, Smooth(1.0f - gap * (f == 0 ? 9.0f : 14.0f)));
+      glow = std::max(glow, Smooth(1.0f - gap * 3.0f));
     }
-    const float halo = Smooth(1.0f - std::fabs(u)) * 0.35f;
-    const float a = std::min(1.0f, light + halo);
-    return Rgba{0.7f + 0.3f * light, 0.6f + 0.4f * light, 1.0f, a};
+    const float halo = std::pow(Smooth(1.0f - std::fabs(u)), 1.5f) * 0.4f;
+    const float a = std::min(1.0f, light + glow * 0.55f + halo);
+    return Rgba{0.6f + 0.4f * light, 0.45f + 0.55f * light, 1.0f, a};
   });
 }
 
 // An exhaust streak along v: transparent at v = 0 (its rear end), bright at
-// v = 1 (the rocket).
+// v = 1 (the rocket), with a white-hot line down its middle.
 std::vector<uint8_t> MakeStreakTexture(Rgba tint) {
   return MakeTga(32, 64, [tint](float u, float v, int, int) {
-    const float across = Across(u, 1.0f);
-    const float along = v * v;
-    const float hot = Smooth((v - 0.8f) * 5.0f) * Smooth(1.0f - std::fabs(u * 2.0f - 1.0f) * 2.0f);
+    const float across = std::pow(Smooth(1.0f - std::fabs(u * 2.0f - 1.0f)), 1.3f);
+    const float along = std::pow(v, 1.6f);
+    const float hot = Smooth(1.0f - std::fabs(u * 2.0f - 1.0f) * 3.0f) * Smooth(v * 1.6f - 0.4f);
     return Rgba{tint.r + (1.0f - tint.r) * hot, tint.g + (1.0f - tint.g) * hot, tint.b + (1.0f - tint.b) * hot,
-                across * along * 0.85f};
+                std::min(1.0f, (across + hot) * along)};
   });
 }
 
@@ -198,7 +204,7 @@ std::string RocketDefinition(bool salvo) {
          " rocket: the body points along +x; the flame sprite \"sprite0\"\n"
          "// sits behind its nozzle and flickers in flight.\n"
          "object = " + mesh + "\n\n"
-         "[sprite]\n0.9 0.9\n" + std::to_string(tail) + " 0 0 1\n" + Glow(flame) +
+         "[sprite]\n1.6 1.6\n" + std::to_string(tail) + " 0 0 1\n" + Glow(flame) +
          "\n[body]\ntexturefile1 = weapon_skin.tga\neffectfile = simple.fx\n";
 }
 
@@ -207,7 +213,7 @@ std::string StreakDefinition(bool salvo) {
          " rocket: one strip \"autosprite0\" that the\n"
          "// launcher stretches from its rear end to the rocket.\n"
          "object = empty\n\n"
-         "[autosprite2]\n0 0 0\n1 0 0\n" + std::string(salvo ? "0.3" : "0.4") + "\n" +
+         "[autosprite2]\n0 0 0\n1 0 0\n" + std::string(salvo ? "0.55" : "0.7") + "\n" +
          Glow(salvo ? "weapon_streak2.tga" : "weapon_streak.tga");
 }
 
@@ -219,8 +225,9 @@ bool GenerateWeaponData(CHDataBuild& build, std::string* error) {
     std::vector<uint8_t> bytes;
   } textures[] = {
       {"textures/weapon_laser.tga", MakeBoltTexture({1.0f, 0.3f, 0.12f, 1.0f})},
-      {"textures/weapon_plasma.tga", MakeGlowTexture({0.3f, 1.0f, 0.45f, 1.0f}, 0.35f)},
-      {"textures/weapon_glow.tga", MakeGlowTexture({1.0f, 0.45f, 0.2f, 1.0f}, 0.25f)},
+      {"textures/weapon_plasma.tga", MakeGlowTexture({0.3f, 1.0f, 0.45f, 1.0f}, 0.45f)},
+      {"textures/weapon_plasma_halo.tga", MakeGlowTexture({0.2f, 0.9f, 0.35f, 1.0f}, 0.12f)},
+      {"textures/weapon_glow.tga", MakeGlowTexture({1.0f, 0.42f, 0.15f, 1.0f}, 0.3f)},
       {"textures/weapon_beam.tga", MakeBeamTexture()},
       {"textures/weapon_lightning.tga", MakeLightningTexture()},
       {"textures/weapon_flame.tga", MakeGlowTexture({1.0f, 0.6f, 0.2f, 1.0f}, 0.3f)},
@@ -253,15 +260,18 @@ bool GenerateWeaponData(CHDataBuild& build, std::string* error) {
   const std::string laser =
       "// The laser bolt: a red-orange streak along the muzzle's line of fire\n"
       "// (the bolt's parts take the muzzle's orientation, which fires along -x),\n"
-      "// hot at its head, with a glow around the head.\n"
+      "// hot at its head, with a large glow around the head and a smaller one\n"
+      "// behind it, so that the bolt stays a bright streak seen from behind.\n"
       "object = empty\n\n"
-      "[autosprite2]\n-8 0 0\n8 0 0\n0.7\n" +
-      Glow("weapon_laser.tga") + "\n[sprite]\n2.2 2.2\n-7 0 0 1\n" + Glow("weapon_glow.tga");
+      "[autosprite2]\n-12 0 0\n10 0 0\n1.2\n" +
+      Glow("weapon_laser.tga") + "\n[sprite]\n2.8 2.8\n-10.5 0 0 1\n" + Glow("weapon_glow.tga") +
+      "\n[sprite]\n1.8 1.8\n-3 0 0 1\n" + Glow("weapon_glow.tga");
   const std::string plasma =
-      "// The plasma bolt: a green ball of light that looks the same from every side.\n"
+      "// The plasma bolt: a green ball of light that looks the same from every\n"
+      "// side: a wide soft halo about a white-hot core.\n"
       "object = empty\n\n"
-      "[sprite]\n2.6 2.6\n0 0 0 1\n" +
-      Glow("weapon_plasma.tga");
+      "[sprite]\n4.0 4.0\n0 0 0 1\n" +
+      Glow("weapon_plasma_halo.tga") + "\n[sprite]\n2.2 2.2\n0 0 0 1\n" + Glow("weapon_plasma.tga");
   const std::string beam =
       "// The beam laser: one strip \"autosprite0\" that the gun stretches from the\n"
       "// muzzle to the beam's end every frame.\n"
@@ -272,7 +282,7 @@ bool GenerateWeaponData(CHDataBuild& build, std::string* error) {
       "// The lightning discharge: one strip \"autosprite0\" from the muzzle, its\n"
       "// texture cycling through four crackling frames.\n"
       "object = empty\n\n"
-      "[autosprite2]\n0 0 0\n1 0 0\n2.0\n" +
+      "[autosprite2]\n0 0 0\n1 0 0\n2.6\n" +
       Glow("weapon_lightning.tga", "vertexeffect = anim 4,1,24\n");
   return AddText(build, "objects/laz.adf", laser, error) && AddText(build, "objects/plasma.adf", plasma, error) &&
          AddText(build, "objects/laz3.adf", beam, error) &&
