@@ -1,6 +1,7 @@
 // The OpenGL set-up that render tests and benchmarks share: a private working
 // folder (removed afterwards, so nothing is left behind), a hidden window of
-// the given size, the OpenGL graphics backend installed on it (unpaced),
+// the given size, the OpenGL graphics backend installed on it (unpaced unless
+// asked),
 // settings reset to that screen size and the archives forgotten. On request
 // also a private command manager and a renderer made on the window, each
 // installed as the global one. The destructor undoes all of it in reverse
@@ -41,8 +42,9 @@ class GLGraphicsSession {
   GLGraphicsSession& operator=(const GLGraphicsSession&) = delete;
   ~GLGraphicsSession() { Close(); }
 
-  // False with *error set when there is no display or no window.
-  bool Open(const char* title, int width, int height, std::string* error) {
+  // False with *error set when there is no display or no window. Paced,
+  // the device holds presents to the display's refresh as the game does.
+  bool Open(const char* title, int width, int height, std::string* error, bool paced = false) {
     if (!StartVideo(error)) return false;
     m_Window = SDL_CreateWindow(title, 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!m_Window) {
@@ -51,7 +53,7 @@ class GLGraphicsSession {
     }
     HGLOptions options;
     options.window = m_Window;
-    options.pacing = false;
+    options.pacing = paced;
     HInstallGLGraphics(options);
     ResetSettings();
     CHArchive::Reset();
