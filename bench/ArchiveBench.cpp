@@ -1,7 +1,6 @@
 // Loading many small files from an archive through CHFile, as a level build
 // does with meshes, definitions and textures.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +9,7 @@
 
 #include "tools/HArchivePacker.h"
 #include "Halvo/files/HFile.h"
+#include "support/TestUtil.h"
 
 namespace {
 
@@ -19,12 +19,6 @@ constexpr int kFileCount = 1000;
 class ArchiveFixture {
  public:
   ArchiveFixture() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "halvo-bench-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    m_Path = mkdtemp(buffer.data());
-    m_Previous = std::filesystem::current_path();
-    std::filesystem::current_path(m_Path);
     std::filesystem::create_directories("Halvo");
     std::vector<HPackFile> files;
     for (int i = 0; i < kFileCount; ++i) {
@@ -35,17 +29,11 @@ class ArchiveFixture {
     WriteArchive("Halvo/halvo.dat", files);
     CHArchive::Init();
   }
-  ~ArchiveFixture() {
-    CHArchive::Reset();
-    std::error_code ec;
-    std::filesystem::current_path(m_Previous, ec);
-    std::filesystem::remove_all(m_Path, ec);
-  }
+  ~ArchiveFixture() { CHArchive::Reset(); }
   const std::vector<std::string>& Paths() const { return m_Paths; }
 
  private:
-  std::filesystem::path m_Path;
-  std::filesystem::path m_Previous;
+  testutil::TempDir m_Dir;
   std::vector<std::string> m_Paths;
 };
 

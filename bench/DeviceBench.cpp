@@ -14,6 +14,8 @@
 #include "platform/HMath.h"
 #include "Halvo/render/HVertex.h"
 #include "platform/gl/HGLDevice.h"
+#include "support/BareGL.h"
+#include "support/GLGraphicsSession.h"
 
 namespace {
 
@@ -51,7 +53,7 @@ D3DXMATRIX WorldOf(int i) {
 struct Window {
   SDL_Window* window = nullptr;
   Window() {
-    if (SDL_Init(SDL_INIT_VIDEO) == 0)
+    if (testsupport::StartVideo(nullptr))
       window = SDL_CreateWindow("bench", 0, 0, kSize, kSize, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   }
 };
@@ -163,36 +165,20 @@ out vec4 o;
 void main() { o = c; }
 )";
 
-GLuint Compile(GLenum type, const char* text) {
-  GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &text, nullptr);
-  glCompileShader(s);
-  return s;
-}
-
 void BM_BareGLDraws2000Meshes(benchmark::State& state) {
   if (!TheWindow().window) {
     state.SkipWithError("no display");
     return;
   }
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GLContext context = SDL_GL_CreateContext(TheWindow().window);
+  testsupport::BareGLContext context(TheWindow().window);
   if (!context) {
     state.SkipWithError("no context");
     return;
   }
-  SDL_GL_MakeCurrent(TheWindow().window, context);
   std::vector<Vertex48> vertices;
   std::vector<uint16_t> indices;
   BoxGeometry(&vertices, &indices);
-  GLuint program = glCreateProgram();
-  GLuint vs = Compile(GL_VERTEX_SHADER, kBareVertex), fs = Compile(GL_FRAGMENT_SHADER, kBareFragment);
-  glAttachShader(program, vs);
-  glAttachShader(program, fs);
-  glLinkProgram(program);
-  glUseProgram(program);
+  const GLuint program = testsupport::UseBareProgram(kBareVertex, kBareFragment);
   GLint wvpLoc = glGetUniformLocation(program, "wvp"), nmLoc = glGetUniformLocation(program, "nm");
   GLuint vao, fbo, color, depth;
   glGenVertexArrays(1, &vao);
@@ -251,14 +237,10 @@ void BM_BareGLDraws2000Meshes(benchmark::State& state) {
   glDeleteBuffers(kMeshes, vbs.data());
   glDeleteBuffers(kMeshes, ibs.data());
   glDeleteProgram(program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
   glDeleteVertexArrays(1, &vao);
   glDeleteFramebuffers(1, &fbo);
   glDeleteTextures(1, &color);
   glDeleteRenderbuffers(1, &depth);
-  SDL_GL_MakeCurrent(TheWindow().window, nullptr);
-  SDL_GL_DeleteContext(context);
 }
 BENCHMARK(BM_BareGLDraws2000Meshes)->Unit(benchmark::kMillisecond);
 

@@ -10,7 +10,6 @@
 //                         with bloom, against the frame without them: the
 //                         counters "off_ms", "on_ms" and "ratio" (needs a display).
 // The data set is built once from the source tree into a temporary folder.
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -31,8 +30,9 @@
 #include "game/effects/HFighterExplosion.h"
 #include "game/effects/HVFX.h"
 #include "game/effects/HVFXManager.h"
-#include "platform/gl/HGLDevice.h"
 #include "platform/null/HNullDevice.h"
+#include "support/GLGraphicsSession.h"
+#include "support/NullGraphicsSession.h"
 #include "tools/HDataBuilder.h"
 
 namespace {
@@ -63,19 +63,10 @@ class DataFolder {
   bool m_Ready = false;
 };
 
-// The command manager, renderer camera and settings one benchmark runs with.
+// The renderer's camera one benchmark runs with: at the origin, looking along +x.
 struct Scene {
-  CHCommandManager commands;
-  CHCommandManager* savedCommands = g_CommandManager;
-  CHGraphics* savedGraphics = g_Graphics;
   CHCamera camera{"camera"};
-  Scene() { g_CommandManager = &commands; }
-  ~Scene() {
-    g_CommandManager = savedCommands;
-    g_Graphics = savedGraphics;
-  }
   void Look(CHGraphics& graphics) {
-    g_Graphics = &graphics;
     camera.m_Eye = D3DXVECTOR3(0, 0, 0);
     camera.m_LookAt = D3DXVECTOR3(1, 0, 0);
     camera.m_Up = D3DXVECTOR3(0, 0, 1);
@@ -84,6 +75,26 @@ struct Scene {
     camera.m_BackgroundNear = 1.0f;
     camera.m_BackgroundFar = 5000.0f;
     graphics.SetCamera(&camera, false);
+  }
+};
+
+// The null renderer on the built data set, with debris on, looking through
+// the scene's camera.
+struct NullScene : Scene {
+  testsupport::NullGraphicsSession session;
+  // False (the benchmark skipped with the reason) without the data or the device.
+  bool Start(benchmark::State& state) {
+    g_Settings.Gibs = true;
+    if (!DataFolder::Enter()) {
+      state.SkipWithError("no data set");
+      return false;
+    }
+    if (!session.Ready()) {
+      state.SkipWithError("no null device");
+      return false;
+    }
+    Look(session.Graphics());
+    return true;
   }
 };
 
@@ -99,20 +110,8 @@ size_t Resident() {
 }
 
 void BM_BuildEffectPools(benchmark::State& state) {
-  InstallNullGraphicsBackend();
-  ResetSettings();
-  g_Settings.Gibs = true;
-  if (!DataFolder::Enter()) {
-    state.SkipWithError("no data set");
-    return;
-  }
-  Scene scene;
-  CHGraphics graphics;
-  if (FAILED(graphics.Init(nullptr))) {
-    state.SkipWithError("no null device");
-    return;
-  }
-  scene.Look(graphics);
+  NullScene scene;
+  if (!scene.Start(state)) return;
   double heap = 0.0;
   for (auto _ : state) {
     const size_t before = Resident();
@@ -168,25 +167,14 @@ void RunFrames(benchmark::State& state, CHExplosionManager& explosions, CHVFXMan
 }
 
 void BM_EffectsFrameNull(benchmark::State& state) {
-  InstallNullGraphicsBackend();
-  ResetSettings();
-  g_Settings.Gibs = true;
-  if (!DataFolder::Enter()) {
-    state.SkipWithError("no data set");
-    return;
-  }
-  Scene scene;
-  CHGraphics graphics;
-  if (FAILED(graphics.Init(nullptr))) {
-    state.SkipWithError("no null device");
-    return;
-  }
-  scene.Look(graphics);
+  NullScene scene;
+  if (!scene.Start(state)) return;
+  CHGraphics& graphics = scene.session.Graphics();
   CHExplosionManager explosions;
   explosions.Init();
   CHVFXManager effects;
   effects.Init();
-  auto* device = static_cast<CHNullDevice*>(graphics.m_pDevice);
+  CHNullDevice* device = scene.session.Device();
   using Clock = std::chrono::steady_clock;
   double updates = 0.0;
   RunFrames(state, explosions, effects, [&] {
@@ -207,66 +195,53 @@ BENCHMARK(BM_EffectsFrameNull)->Unit(benchmark::kMicrosecond);
 
 void BM_EffectsFrameGL(benchmark::State& state) {
   constexpr int kW = 1024, kH = 768;
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    state.SkipWithError("no display");
-    return;
-  }
-  SDL_Window* window = SDL_CreateWindow("effects bench", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  if (!window) {
-    state.SkipWithError("no window");
+  Scene scene;  // outlives the renderer that looks through its camera
+  testsupport::GLGraphicsSession session;
+  std::string error;
+  if (!session.Open("effects bench", kW, kH, &error)) {
+    state.SkipWithError(("no display: " + error).c_str());
     return;
   }
   if (!DataFolder::Enter()) {
     state.SkipWithError("no data set");
-  } else {
-    HGLOptions options;
-    options.window = window;
-    options.pacing = false;
-    HInstallGLGraphics(options);
-    ResetSettings();
-    g_Settings.ScreenWidth = kW;
-    g_Settings.ScreenHeight = kH;
-    g_Settings.Bloom = true;
-    g_Settings.UseMotionBlur = true;
-    g_Settings.Gibs = true;
-    Scene scene;
-    auto graphics = std::make_unique<CHGraphics>();
-    if (FAILED(graphics->Init(nullptr))) {
-      state.SkipWithError("no device");
-    } else {
-      scene.Look(*graphics);
-      CHExplosionManager explosions;
-      explosions.Init();
-      CHVFXManager effects;
-      effects.Init();
-      using Clock = std::chrono::steady_clock;
-      double off = 0.0, on = 0.0;
-      auto render = [&](bool withEffects) {
-        const auto start = Clock::now();
-        if (withEffects) {
-          explosions.Update(1.0f / 60.0f);
-          effects.Update(1.0f / 60.0f);
-        }
-        graphics->Render();
-        g_CommandManager->Update();
-        return std::chrono::duration<double>(Clock::now() - start).count();
-      };
-      // The managers read the requests in the frame they are posted, before
-      // the end of the frame drops them.
-      RunFrames(state, explosions, effects, [&] {
-        on += render(true);
-        off += render(false);
-      });
-      const double n = static_cast<double>(state.iterations());
-      state.counters["off_ms"] = off * 1000.0 / (n + 60.0);
-      state.counters["on_ms"] = on * 1000.0 / (n + 60.0);
-      state.counters["ratio"] = off > 0.0 ? on / off : 0.0;
-    }
-    graphics.reset();
-    SetGraphicsBackend(nullptr);
-    ResetSettings();
+    return;
   }
-  SDL_DestroyWindow(window);
+  g_Settings.Bloom = true;
+  g_Settings.UseMotionBlur = true;
+  g_Settings.Gibs = true;
+  session.InstallCommands();
+  CHGraphics* graphics = session.StartRenderer();
+  if (!graphics) {
+    state.SkipWithError("no device");
+    return;
+  }
+  scene.Look(*graphics);
+  CHExplosionManager explosions;
+  explosions.Init();
+  CHVFXManager effects;
+  effects.Init();
+  using Clock = std::chrono::steady_clock;
+  double off = 0.0, on = 0.0;
+  auto render = [&](bool withEffects) {
+    const auto start = Clock::now();
+    if (withEffects) {
+      explosions.Update(1.0f / 60.0f);
+      effects.Update(1.0f / 60.0f);
+    }
+    graphics->Render();
+    g_CommandManager->Update();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  // The managers read the requests in the frame they are posted, before
+  // the end of the frame drops them.
+  RunFrames(state, explosions, effects, [&] {
+    on += render(true);
+    off += render(false);
+  });
+  const double n = static_cast<double>(state.iterations());
+  state.counters["off_ms"] = off * 1000.0 / (n + 60.0);
+  state.counters["on_ms"] = on * 1000.0 / (n + 60.0);
+  state.counters["ratio"] = off > 0.0 ? on / off : 0.0;
 }
 BENCHMARK(BM_EffectsFrameGL)->Unit(benchmark::kMillisecond)->Iterations(60);
 

@@ -4,7 +4,6 @@
 // level's 50 fighters (time per level, and the resident memory it adds).
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -19,65 +18,36 @@
 #include "game/enemies/HFighter.h"
 #include "game/shell/HGameState.h"
 #include "platform/null/HNullDevice.h"
+#include "support/DataFiles.h"
+#include "support/NullGraphicsSession.h"
+#include "support/TestUtil.h"
 #include "tools/HDataBuilder.h"
 #include "tools/HFighterData.h"
 #include "tools/HSplineWriter.h"
 
 namespace {
 
-// A working folder with the fighters' generated files as loose files and a
-// straight path toward the ship, with the renderer and the command manager
-// of the benchmark in place.
+// A private working folder with the fighters' generated files as loose files
+// and a straight path toward the ship, with the renderer and the command
+// manager of the benchmark in place.
 class FighterWorld {
  public:
   FighterWorld() {
-    m_Previous = std::filesystem::current_path();
-    m_Path = std::filesystem::temp_directory_path() / "halvo-fighter-bench";
-    std::filesystem::remove_all(m_Path);
     CHDataBuild build;
     std::string error;
-    m_Ok = GenerateFighterData(build, &error);
-    for (const auto& [key, entry] : build.Entries()) {
-      const std::filesystem::path file = m_Path / "Halvo" / entry.path;
-      std::filesystem::create_directories(file.parent_path());
-      std::ofstream(file, std::ios::binary)
-          .write(reinterpret_cast<const char*>(entry.bytes.data()), static_cast<std::streamsize>(entry.bytes.size()));
-    }
+    m_Ok = m_Session.Ready() && GenerateFighterData(build, &error) && testsupport::WriteBuildFiles(build);
     std::vector<uint8_t> spline;
     const D3DXVECTOR3 a(-400.0f, 0.0f, 0.0f), b(-200.0f, 0.0f, 0.0f), c(200.0f, 0.0f, 0.0f), d(400.0f, 0.0f, 0.0f);
     m_Ok = m_Ok && BuildSplineFile("line", true, {{a, b, c, d}}, &spline, &error);
-    std::filesystem::create_directories(m_Path / "Halvo" / "splines");
-    std::ofstream(m_Path / "Halvo" / "splines" / "line.spl", std::ios::binary)
-        .write(reinterpret_cast<const char*>(spline.data()), static_cast<std::streamsize>(spline.size()));
-    std::filesystem::current_path(m_Path);
-
-    InstallNullGraphicsBackend();
-    ResetSettings();
-    CHArchive::Reset();
-    m_Ok = m_Ok && SUCCEEDED(m_Graphics.Init(nullptr));
-    m_SavedGraphics = g_Graphics;
-    m_SavedCommands = g_CommandManager;
-    g_Graphics = &m_Graphics;
-    g_CommandManager = &m_Commands;
+    testutil::WriteFile("Halvo/splines/line.spl", std::string(spline.begin(), spline.end()));
     CHFile file("Halvo\\Splines\\line.spl", false);
     m_Ok = m_Ok && SUCCEEDED(file.Load()) && m_Line.Load(file);
   }
-  ~FighterWorld() {
-    g_Enemies.clear();
-    g_Graphics = m_SavedGraphics;
-    g_CommandManager = m_SavedCommands;
-    std::error_code ec;
-    std::filesystem::current_path(m_Previous, ec);
-    std::filesystem::remove_all(m_Path, ec);
-  }
+  ~FighterWorld() { g_Enemies.clear(); }
   bool Ok() const { return m_Ok; }
 
-  std::filesystem::path m_Path, m_Previous;
-  CHGraphics m_Graphics;
-  CHCommandManager m_Commands;
+  testsupport::NullGraphicsSession m_Session;
   CHBezierPath m_Line;
-  CHGraphics* m_SavedGraphics = nullptr;
-  CHCommandManager* m_SavedCommands = nullptr;
   bool m_Ok = false;
 };
 

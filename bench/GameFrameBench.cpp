@@ -2,9 +2,7 @@
 // the main menu after the intro, and in play on an empty level (the level's
 // parts not registered: the shell's own share of a frame).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <memory>
 
 #include "Halvo/core/HApplication.h"
@@ -20,30 +18,16 @@
 #include "platform/HClock.h"
 #include "platform/HWindowSystem.h"
 #include "platform/null/HNullDevice.h"
+#include "support/DataFiles.h"
+#include "support/GamePartsScope.h"
+#include "support/TestUtil.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // A private working folder holding links to the built data set.
 struct RunFolder {
-  RunFolder() {
-    m_Previous = fs::current_path();
-    m_Path = fs::temp_directory_path() / ("halvo-frame-bench-" + std::to_string(::getpid()));
-    fs::create_directories(m_Path / "Halvo");
-    const fs::path run = fs::path(HALVO_BUILD_DIR) / "run" / "Halvo";
-    std::error_code ec;
-    fs::create_symlink(run / "halvo.dat", m_Path / "Halvo" / "halvo.dat", ec);
-    fs::create_directory_symlink(run / "Music", m_Path / "Halvo" / "Music", ec);
-    fs::create_directory_symlink(run / "Sounds", m_Path / "Halvo" / "Sounds", ec);
-    fs::current_path(m_Path);
-  }
-  ~RunFolder() {
-    std::error_code ec;
-    fs::current_path(m_Previous, ec);
-    fs::remove_all(m_Path, ec);
-  }
-  fs::path m_Path, m_Previous;
+  RunFolder() { testsupport::LinkBuiltData({"halvo.dat", "Music", "Sounds"}); }
+  testutil::TempDir m_Dir;
 };
 
 // The game started and brought past its intro into the menus.
@@ -77,6 +61,7 @@ struct StartedGame {
     game->Frame();
   }
   RunFolder folder;
+  testsupport::GamePartsScope parts;
   CHNullWindowSystem windows;
   CHManualClock clock;
   std::unique_ptr<CHGame> game;

@@ -10,8 +10,6 @@
 #include <time.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -20,6 +18,9 @@
 #include "Halvo/files/HFile.h"
 #include "Halvo/render/HGraphics.h"
 #include "platform/gl/HGLDevice.h"
+#include "support/BareGL.h"
+#include "support/GLGraphicsSession.h"
+#include "support/TestUtil.h"
 #include "tools/HLoadingPicture.h"
 
 namespace {
@@ -49,58 +50,29 @@ struct CoreMeter {
 };
 
 // A working folder holding the shipped loading picture.
-struct PictureFolder {
-  std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::path folder = std::filesystem::temp_directory_path() / "halvo-idlebench";
-  PictureFolder() {
-    std::filesystem::create_directories(folder / "Halvo/textures");
-    const std::vector<uint8_t> picture = MakeLoadingPicture();
-    std::ofstream(folder / "Halvo/textures/level.tga", std::ios::binary)
-        .write(reinterpret_cast<const char*>(picture.data()), static_cast<std::streamsize>(picture.size()));
-    std::filesystem::current_path(folder);
-  }
-  ~PictureFolder() {
-    std::error_code ec;
-    std::filesystem::current_path(previous, ec);
-    std::filesystem::remove_all(folder, ec);
-  }
-};
-
 SDL_Window* MakeWindow() {
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return nullptr;
+  if (!testsupport::StartVideo(nullptr)) return nullptr;
   return SDL_CreateWindow("idle bench", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
 }
 
 void BM_IdleLoadingScreen(benchmark::State& state) {
-  SDL_Window* window = MakeWindow();
-  if (!window) {
-    state.SkipWithError("no display");
+  testsupport::GLGraphicsSession session;
+  std::string error;
+  if (!session.Open("idle bench", kW, kH, &error, true)) {
+    state.SkipWithError(("no display: " + error).c_str());
     return;
   }
-  {
-    PictureFolder folder;
-    HGLOptions options;
-    options.window = window;
-    options.pacing = true;
-    HInstallGLGraphics(options);
-    ResetSettings();
-    CHArchive::Reset();
-    g_Settings.ScreenWidth = kW;
-    g_Settings.ScreenHeight = kH;
-    auto graphics = std::make_unique<CHGraphics>();
-    if (FAILED(graphics->Init(nullptr))) {
-      state.SkipWithError("no device");
-    } else {
-      for (int i = 0; i < 5; ++i) graphics->DrawLoadingScreen();  // settles the pace
-      CoreMeter meter;
-      for (auto _ : state) graphics->DrawLoadingScreen();
-      meter.Report(state);
-    }
-    graphics.reset();
-    SetGraphicsBackend(nullptr);
-    ResetSettings();
+  const std::vector<uint8_t> picture = MakeLoadingPicture();
+  testutil::WriteFile("Halvo/textures/level.tga", std::string(picture.begin(), picture.end()));
+  CHGraphics* graphics = session.StartRenderer();
+  if (!graphics) {
+    state.SkipWithError("no device");
+    return;
   }
-  SDL_DestroyWindow(window);
+  for (int i = 0; i < 5; ++i) graphics->DrawLoadingScreen();  // settles the pace
+  CoreMeter meter;
+  for (auto _ : state) graphics->DrawLoadingScreen();
+  meter.Report(state);
 }
 BENCHMARK(BM_IdleLoadingScreen)->Unit(benchmark::kMillisecond)->Iterations(kFrames)->UseRealTime();
 
@@ -119,13 +91,6 @@ out vec4 o;
 void main() { o = texture(picture, uv); }
 )";
 
-GLuint Compile(GLenum type, const char* text) {
-  GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &text, nullptr);
-  glCompileShader(s);
-  return s;
-}
-
 // The reference: the picture as one texture, drawn over an offscreen colour
 // target with a depth buffer, copied to the window with its rows flipped,
 // swapped, and held to 1/60 s.
@@ -135,27 +100,18 @@ void BM_IdleBareGL(benchmark::State& state) {
     state.SkipWithError("no display");
     return;
   }
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GLContext context = SDL_GL_CreateContext(window);
-  if (!context) {
+  auto context = std::make_unique<testsupport::BareGLContext>(window);
+  if (!*context) {
+    context.reset();
     SDL_DestroyWindow(window);
     state.SkipWithError("no context");
     return;
   }
-  SDL_GL_MakeCurrent(window, context);
   SDL_GL_SetSwapInterval(1);
   // The TGA's pixels (24-bit, top row first after the 18-byte header).
   const std::vector<uint8_t> tga = MakeLoadingPicture();
   const int size = tga[12] | (tga[13] << 8);
-  GLuint program = glCreateProgram();
-  GLuint vs = Compile(GL_VERTEX_SHADER, kVertex), fs = Compile(GL_FRAGMENT_SHADER, kFragment);
-  glAttachShader(program, vs);
-  glAttachShader(program, fs);
-  glLinkProgram(program);
-  glUseProgram(program);
+  const GLuint program = testsupport::UseBareProgram(kVertex, kFragment);
   GLuint vao, vbo, texture, fbo, color, depth;
   glGenVertexArrays(1, &vao);
   glBindVertexArray(vao);
@@ -212,10 +168,7 @@ void BM_IdleBareGL(benchmark::State& state) {
   glDeleteFramebuffers(1, &fbo);
   glDeleteVertexArrays(1, &vao);
   glDeleteProgram(program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  SDL_GL_MakeCurrent(window, nullptr);
-  SDL_GL_DeleteContext(context);
+  context.reset();
   SDL_DestroyWindow(window);
 }
 BENCHMARK(BM_IdleBareGL)->Unit(benchmark::kMillisecond)->Iterations(kFrames)->UseRealTime();

@@ -2,9 +2,7 @@
 // up, twenty enemy shots to test against bubble and hull, a few enemies near
 // enough for the contact test, the feed to the heads-up display.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,59 +17,22 @@
 #include "game/shell/HGameState.h"
 #include "game/ship/HSpaceCamera.h"
 #include "platform/null/HNullDevice.h"
+#include "support/DataFiles.h"
+#include "support/NullGraphicsSession.h"
 #include "tools/HShipModels.h"
 
 namespace {
 
-// A private working folder holding the ship's generated files.
-class ShipFolder {
- public:
-  ShipFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "halvo-bench-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    m_Path = mkdtemp(buffer.data());
-    m_Previous = std::filesystem::current_path();
-    std::filesystem::current_path(m_Path);
-    CHDataBuild build;
-    std::string error;
-    m_Ok = GenerateShipModels(build, &error);
-    for (const auto& entry : build.Entries()) {
-      const std::filesystem::path path = "Halvo/" + entry.second.path;
-      std::filesystem::create_directories(path.parent_path());
-      FILE* file = std::fopen(path.c_str(), "wb");
-      if (!file) {
-        m_Ok = false;
-        continue;
-      }
-      std::fwrite(entry.second.bytes.data(), 1, entry.second.bytes.size(), file);
-      std::fclose(file);
-    }
-  }
-  ~ShipFolder() {
-    std::error_code ec;
-    std::filesystem::current_path(m_Previous, ec);
-    std::filesystem::remove_all(m_Path, ec);
-  }
-  bool m_Ok = false;
-  std::filesystem::path m_Path, m_Previous;
-};
-
 void BM_ShipFrame(benchmark::State& state) {
-  ShipFolder folder;
-  InstallNullGraphicsBackend();
-  ResetSettings();
-  CHArchive::Reset();
-  CHGraphics graphics;
-  if (!folder.m_Ok || FAILED(graphics.Init(nullptr))) {
+  testsupport::NullGraphicsSession session;
+  CHDataBuild build;
+  std::string error;
+  if (!session.Ready() || !GenerateShipModels(build, &error) || !testsupport::WriteBuildFiles(build)) {
     state.SkipWithError("no ship data or no null device");
     return;
   }
-  CHGraphics* savedGraphics = g_Graphics;
-  g_Graphics = &graphics;
-  CHCommandManager commands;
-  CHCommandManager* savedCommands = g_CommandManager;
-  g_CommandManager = &commands;
+  CHGraphics& graphics = session.Graphics();
+  CHCommandManager& commands = session.Commands();
   ResetLevelGlobals();
   g_Difficulty = 2;
   g_ControlEnabled = 1;
@@ -101,15 +62,13 @@ void BM_ShipFrame(benchmark::State& state) {
       state.PauseTiming();
       commands.Update();
       graphics.Render();
-      static_cast<CHNullDevice*>(graphics.m_pDevice)->m_Calls.clear();
-      static_cast<CHNullDevice*>(graphics.m_pDevice)->m_Draws.clear();
+      session.Device()->m_Calls.clear();
+      session.Device()->m_Draws.clear();
       state.ResumeTiming();
     }
   }
   g_Enemies.clear();
   ResetLevelGlobals();
-  g_CommandManager = savedCommands;
-  g_Graphics = savedGraphics;
 }
 BENCHMARK(BM_ShipFrame)->Unit(benchmark::kMicrosecond);
 

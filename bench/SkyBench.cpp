@@ -5,8 +5,6 @@
 // time per frame.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -15,6 +13,8 @@
 #include "game/sky/HSkyBox.h"
 #include "game/sky/HStarField.h"
 #include "platform/null/HNullDevice.h"
+#include "support/DataFiles.h"
+#include "support/NullGraphicsSession.h"
 #include "tools/HSkyData.h"
 
 namespace {
@@ -29,45 +29,19 @@ const CHDataBuild* SkyData() {
   return ready ? &build : nullptr;
 }
 
-// A working folder holding the sky data as loose files while it lives.
-struct SkyFolder {
-  explicit SkyFolder(const CHDataBuild& build) {
-    m_Previous = std::filesystem::current_path();
-    m_Path = std::filesystem::temp_directory_path() / "halvo-sky-bench";
-    std::filesystem::create_directories(m_Path);
-    std::filesystem::current_path(m_Path);
-    for (const auto& [key, entry] : build.Entries()) {
-      const std::filesystem::path file = m_Path / "Halvo" / key;
-      std::filesystem::create_directories(file.parent_path());
-      std::ofstream(file, std::ios::binary)
-          .write(reinterpret_cast<const char*>(entry.bytes.data()), static_cast<std::streamsize>(entry.bytes.size()));
-    }
-  }
-  ~SkyFolder() {
-    std::error_code ec;
-    std::filesystem::current_path(m_Previous, ec);
-    std::filesystem::remove_all(m_Path, ec);
-  }
-  std::filesystem::path m_Path, m_Previous;
-};
-
 void BM_SkyFrame(benchmark::State& state) {
   const CHDataBuild* data = SkyData();
   if (!data) {
     state.SkipWithError("sky data could not be made");
     return;
   }
-  SkyFolder folder(*data);
-  InstallNullGraphicsBackend();
-  ResetSettings();
-  g_Settings.Lens = true;
-  CHGraphics graphics;
-  if (FAILED(graphics.Init(nullptr))) {
+  testsupport::NullGraphicsSession session;
+  if (!session.Ready() || !testsupport::WriteBuildFiles(*data)) {
     state.SkipWithError("no null device");
     return;
   }
-  CHGraphics* saved = g_Graphics;
-  g_Graphics = &graphics;
+  g_Settings.Lens = true;
+  CHGraphics& graphics = session.Graphics();
   {
     CHSkyBox sky(static_cast<int>(state.range(0)) - 1);
     sky.Init();
@@ -93,7 +67,6 @@ void BM_SkyFrame(benchmark::State& state) {
                                                     sky.m_Clouds.size() + sky.m_Drifters.size() + 2);
     state.counters["rocks"] = static_cast<double>(stars.Pieces().size());
   }
-  g_Graphics = saved;
   graphics.Shutdown();
 }
 // Level 19 has the most drifters and rocks, level 20 the most backdrops and clouds.

@@ -4,10 +4,8 @@
 // every rocket slot and ribbon of the eight launchers in flight.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +23,8 @@
 #include "game/weapons/HRocketGuns.h"
 #include "game/weapons/HWeaponSystem.h"
 #include "platform/null/HNullDevice.h"
+#include "support/DataFiles.h"
+#include "support/NullGraphicsSession.h"
 #include "tools/HShipModels.h"
 #include "tools/HWeaponData.h"
 
@@ -35,34 +35,10 @@ namespace {
 class WeaponBed {
  public:
   WeaponBed() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "halvo-bench-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    m_Path = mkdtemp(buffer.data());
-    m_Previous = std::filesystem::current_path();
-    std::filesystem::current_path(m_Path);
     CHDataBuild build;
     std::string error;
-    m_Ok = GenerateShipModels(build, &error) && GenerateWeaponData(build, &error);
-    for (const auto& entry : build.Entries()) {
-      const std::filesystem::path path = "Halvo/" + entry.second.path;
-      std::filesystem::create_directories(path.parent_path());
-      FILE* file = std::fopen(path.c_str(), "wb");
-      if (!file) {
-        m_Ok = false;
-        continue;
-      }
-      std::fwrite(entry.second.bytes.data(), 1, entry.second.bytes.size(), file);
-      std::fclose(file);
-    }
-    InstallNullGraphicsBackend();
-    ResetSettings();
-    CHArchive::Reset();
-    m_Ok = m_Ok && SUCCEEDED(m_Graphics.Init(nullptr));
-    m_SavedGraphics = g_Graphics;
-    g_Graphics = &m_Graphics;
-    m_SavedCommands = g_CommandManager;
-    g_CommandManager = &m_Commands;
+    m_Ok = m_Session.Ready() && GenerateShipModels(build, &error) && GenerateWeaponData(build, &error) &&
+           testsupport::WriteBuildFiles(build);
     ResetLevelGlobals();
     SetDefaultWeaponState();
     for (int word : {HWS_LASER_COUNT, HWS_BEAM_COUNT, HWS_PLASMA_COUNT, HWS_LIGHTNING_COUNT, HWS_ROCKET_COUNT,
@@ -83,20 +59,12 @@ class WeaponBed {
   }
   ~WeaponBed() {
     m_Ship.reset();
-    g_CommandManager = m_SavedCommands;
-    g_Graphics = m_SavedGraphics;
     ResetLevelGlobals();
-    std::error_code ec;
-    std::filesystem::current_path(m_Previous, ec);
-    std::filesystem::remove_all(m_Path, ec);
   }
 
+  testsupport::NullGraphicsSession m_Session;
+  CHCommandManager& m_Commands = m_Session.Commands();
   bool m_Ok = false;
-  std::filesystem::path m_Path, m_Previous;
-  CHGraphics m_Graphics;
-  CHGraphics* m_SavedGraphics = nullptr;
-  CHCommandManager m_Commands;
-  CHCommandManager* m_SavedCommands = nullptr;
   std::unique_ptr<CHGameObject> m_Ship;
 };
 

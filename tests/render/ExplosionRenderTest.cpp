@@ -22,7 +22,9 @@
 #include "game/effects/HExplosionManager.h"
 #include "game/effects/HVFX.h"
 #include "game/effects/HVFXManager.h"
-#include "platform/gl/HGLDevice.h"
+#include "support/DataFiles.h"
+#include "support/GLFrame.h"
+#include "support/GLGraphicsSession.h"
 #include "support/TestUtil.h"
 
 namespace {
@@ -42,49 +44,30 @@ struct Shot {
 class ExplosionRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
-    m_Window = SDL_CreateWindow("explosions", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    ASSERT_NE(m_Window, nullptr) << SDL_GetError();
-    HGLOptions options;
-    options.window = m_Window;
-    options.pacing = false;
-    HInstallGLGraphics(options);
-    ResetSettings();
-    g_Settings.ScreenWidth = kW;
-    g_Settings.ScreenHeight = kH;
+    std::string error;
+    if (!testsupport::StartVideo(&error)) GTEST_SKIP() << "no display: " << error;
+    ASSERT_TRUE(m_Session.Open("explosions", kW, kH, &error)) << error;
     g_Settings.Gibs = true;
-    CHArchive::Reset();
-    std::filesystem::copy(HALVO_BUILD_DIR "/run/Halvo", "Halvo", std::filesystem::copy_options::recursive);
-    ASSERT_EQ(CHArchive::Init(), S_OK);
+    ASSERT_TRUE(testsupport::UseBuiltDataSet());
     CHFile rocketFlash("Halvo\\Objects\\exp5.adf", false);
     if (FAILED(rocketFlash.Load()))
       testutil::WriteFile("Halvo/objects/exp5.adf",
                           "object = empty\n[sprite]\n3 3\n0 0 0\ntexturefile1 = exp_fireball.tga\n"
                           "effectfile = volume_cloud.fx\ntype = 1\ncollision = 0\nvertexeffect = anim 4,4,40\n");
-    m_SavedCommands = g_CommandManager;
-    g_CommandManager = &m_Commands;
-    m_Saved = g_Graphics;
-    ASSERT_EQ(m_Graphics->Init(nullptr), S_OK);
-    g_Graphics = m_Graphics.get();
+    m_Session.InstallCommands();
+    m_Graphics = m_Session.StartRenderer();
+    ASSERT_NE(m_Graphics, nullptr);
     m_Camera.m_SceneNear = 1.0f;
     m_Camera.m_SceneFar = 2000.0f;
     m_Camera.m_BackgroundNear = 1.0f;
     m_Camera.m_BackgroundFar = 5000.0f;
     ASSERT_EQ(m_Graphics->SetCamera(&m_Camera, false), S_OK);
-    const D3DXVECTOR3 sunDirection(1, 0.3f, -0.5f);
-    const D3DXCOLOR sun(0.8f, 0.8f, 0.75f, 1.0f);
-    m_Graphics->SetSunLight(&sunDirection, &sun);
+    m_Session.SetSun(D3DXVECTOR3(1, 0.3f, -0.5f), D3DXCOLOR(0.8f, 0.8f, 0.75f, 1.0f));
   }
   void TearDown() override {
     m_Explosions.reset();
     m_Effects.reset();
-    g_CommandManager = m_SavedCommands;
-    g_Graphics = m_Saved;
-    m_Graphics.reset();
-    SetGraphicsBackend(nullptr);
-    ResetSettings();
-    CHArchive::Reset();
-    if (m_Window) SDL_DestroyWindow(m_Window);
+    m_Session.Close();
   }
 
   // Runs the managers for `seconds` of game time in frames of 1/60 s; the
@@ -104,11 +87,7 @@ class ExplosionRenderTest : public ::testing::Test {
       EXPECT_EQ(m_Graphics->Render(), S_OK);
     }
     Shot shot;
-    IDirect3DSurface9* back = nullptr;
-    EXPECT_EQ(m_Graphics->m_pDevice->GetRenderTarget(0, &back), S_OK);
-    UINT w = 0, h = 0;
-    EXPECT_EQ(m_Graphics->m_pDevice->GetRenderTargetPixels(back, &shot.pixels, &w, &h), S_OK);
-    back->Release();
+    shot.pixels = testsupport::ReadBackBuffer(*m_Graphics, kW, kH);
     for (uint32_t p : shot.pixels) {
       const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
       shot.brightness += r + g + b;
@@ -149,13 +128,9 @@ class ExplosionRenderTest : public ::testing::Test {
     }
   }
 
-  testutil::TempDir m_Dir;
-  SDL_Window* m_Window = nullptr;
-  std::unique_ptr<CHGraphics> m_Graphics = std::make_unique<CHGraphics>();
-  CHGraphics* m_Saved = nullptr;
+  testsupport::GLGraphicsSession m_Session;
+  CHGraphics* m_Graphics = nullptr;
   CHCamera m_Camera{"camera"};
-  CHCommandManager m_Commands;
-  CHCommandManager* m_SavedCommands = nullptr;
   std::unique_ptr<CHExplosionManager> m_Explosions;
   std::unique_ptr<CHVFXManager> m_Effects;
   std::vector<uint32_t> m_Sheet;

@@ -32,7 +32,7 @@
 #include "game/shell/HResults.h"
 #include "platform/HFontService.h"
 #include "platform/ft/HFTFontService.h"
-#include "platform/gl/HGLDevice.h"
+#include "support/GLGraphicsSession.h"
 #include "support/TestUtil.h"
 #include "tools/HInterfaceTextures.h"
 #include "tools/HMenuPictures.h"
@@ -41,8 +41,6 @@ namespace {
 
 constexpr int kW = 1024, kH = 768;
 
-std::string Source(const std::string& path) { return testutil::ReadFile(std::string(HALVO_SOURCE_DIR) + "/data/" + path); }
-
 void Put(const std::string& path, const std::vector<uint8_t>& bytes) {
   testutil::WriteFile(path, std::string(bytes.begin(), bytes.end()));
 }
@@ -50,17 +48,15 @@ void Put(const std::string& path, const std::vector<uint8_t>& bytes) {
 class MenuRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static const bool video = SDL_Init(SDL_INIT_VIDEO) == 0;
-    if (!video) GTEST_SKIP() << "no display: " << SDL_GetError();
-    ResetSettings();
-    CHArchive::Reset();
+    std::string error;
+    if (!testsupport::StartVideo(&error)) GTEST_SKIP() << "no display: " << error;
+    ASSERT_TRUE(m_Session.Open("menus", kW, kH, &error)) << error;
     for (const char* file : {"Halvo/effects/interface.fx", "Halvo/effects/simple.fx", "Halvo/interface/fonts.txt",
                              "Halvo/halvo.str"})
-      testutil::WriteFile(file, Source(file));
+      testsupport::CopyShippedFile(file);
     for (const char* layout : {"main.int", "select.int", "load.int", "loading.int", "results.int", "credits.int",
                                "authors.int", "options.int"})
-      testutil::WriteFile(std::string("Halvo/interface/1024x768/") + layout,
-                          Source(std::string("Halvo/interface/1024x768/") + layout));
+      testsupport::CopyShippedFile(std::string("Halvo/interface/1024x768/") + layout);
     for (const char* t : {"menu_panel.tga", "menu_button.tga", "menu_small.tga", "menu_frame.tga", "menu_frame_lit.tga",
                           "menu_segment.tga", "menu_slot.tga", "menu_bar.tga", "menu_chevron.tga"})
       Put(std::string("Halvo/textures/") + t, MakeMenuTexture(t));
@@ -74,33 +70,16 @@ class MenuRenderTest : public ::testing::Test {
     CHLoader loader;
     ASSERT_EQ(loader.LoadStringTable(), S_OK);
     SetFontService(CreateFreeTypeFontService());
-    m_SavedGraphics = g_Graphics;
-    m_SavedCommands = g_CommandManager;
-    g_CommandManager = &m_Commands;
+    m_Session.InstallCommands();
     g_RandomPicture = 7;
     g_LevelIndex = 3;
-
-    g_Settings.ScreenWidth = kW;
-    g_Settings.ScreenHeight = kH;
-    m_Window = SDL_CreateWindow("menus", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    ASSERT_NE(m_Window, nullptr) << SDL_GetError();
-    HGLOptions options;
-    options.window = m_Window;
-    options.pacing = false;
-    HInstallGLGraphics(options);
-    m_Graphics = std::make_unique<CHGraphics>();
-    g_Graphics = m_Graphics.get();
-    ASSERT_EQ(m_Graphics->Init(nullptr), S_OK);
+    m_Graphics = m_Session.StartRenderer();
+    ASSERT_NE(m_Graphics, nullptr);
   }
   void TearDown() override {
-    if (m_Graphics) m_Graphics.reset();
-    g_Graphics = m_SavedGraphics;
-    g_CommandManager = m_SavedCommands;
+    m_Session.Close();
     g_StringTable = m_SavedStrings;
-    SetGraphicsBackend(nullptr);
     SetFontService(nullptr);
-    if (m_Window) SDL_DestroyWindow(m_Window);
-    ResetSettings();
   }
 
   // Shows a screen with one button hovered, draws it, writes the picture and
@@ -185,13 +164,10 @@ class MenuRenderTest : public ::testing::Test {
     EXPECT_NE(png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr), 0) << path;
   }
 
-  testutil::TempDir m_Dir;
+  testsupport::GLGraphicsSession m_Session;
   testutil::LogCapture m_Log;
-  SDL_Window* m_Window = nullptr;
-  std::unique_ptr<CHGraphics> m_Graphics;
-  CHGraphics* m_SavedGraphics = nullptr;
-  CHCommandManager m_Commands;
-  CHCommandManager* m_SavedCommands = nullptr;
+  CHGraphics* m_Graphics = nullptr;
+  CHCommandManager& m_Commands = m_Session.Commands();
   std::unordered_map<std::string, std::string> m_SavedStrings;
 };
 

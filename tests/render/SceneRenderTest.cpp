@@ -18,7 +18,9 @@
 #include "tools/HMeshBuilder.h"
 #include "Halvo/scene/HSceneObject.h"
 #include "Halvo/core/HSettings.h"
+#include "support/GLFrame.h"
 #include "support/GLGraphicsSession.h"
+#include "support/NullGraphicsFixture.h"
 #include "support/TestUtil.h"
 #include "platform/gl/HGLDevice.h"
 
@@ -28,20 +30,7 @@ constexpr int kW = 256;
 constexpr int kH = 192;
 
 // A 4 × 4 uncompressed TGA of one colour (0xRRGGBB).
-std::string SolidTga(uint32_t rgb) {
-  std::string bytes(18, '\0');
-  bytes[2] = 2;
-  bytes[12] = 4;
-  bytes[14] = 4;
-  bytes[16] = 24;
-  bytes[17] = 0x20;
-  for (int i = 0; i < 16; ++i) {
-    bytes += static_cast<char>(rgb & 0xFF);
-    bytes += static_cast<char>((rgb >> 8) & 0xFF);
-    bytes += static_cast<char>((rgb >> 16) & 0xFF);
-  }
-  return bytes;
-}
+std::string SolidTga(uint32_t rgb) { return nullgfx::MakeTga(4, 4, rgb); }
 
 void WriteMesh(const std::string& name, const D3DXVECTOR3& halfExtents) {
   HMeshModel model;
@@ -101,21 +90,10 @@ class SceneRenderTest : public ::testing::Test {
   std::vector<uint32_t> Frame() {
     for (auto& object : m_Objects) object->Update(0.0f);
     EXPECT_EQ(m_Graphics->Render(), S_OK);
-    IDirect3DSurface9* back = nullptr;
-    EXPECT_EQ(m_Graphics->m_pDevice->GetRenderTarget(0, &back), S_OK);
-    std::vector<uint32_t> pixels;
-    UINT w = 0, h = 0;
-    EXPECT_EQ(m_Graphics->m_pDevice->GetRenderTargetPixels(back, &pixels, &w, &h), S_OK);
-    back->Release();
-    EXPECT_EQ(pixels.size(), static_cast<size_t>(kW) * kH);
-    return pixels;
+    return testsupport::ReadBackBuffer(*m_Graphics, kW, kH);
   }
   Rgb At(const std::vector<uint32_t>& pixels, const D3DXVECTOR3& world) const {
-    D3DXVECTOR3 screen;
-    m_Graphics->ProjectToScreen(&screen, &world);
-    const int x = static_cast<int>(screen.x), y = static_cast<int>(screen.y);
-    EXPECT_TRUE(x >= 0 && x < kW && y >= 0 && y < kH) << x << "," << y;
-    const uint32_t p = pixels.at(static_cast<size_t>(y) * kW + x);
+    const uint32_t p = testsupport::PixelAt(*m_Graphics, pixels, world, kW, kH);
     return Rgb{static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
   }
 

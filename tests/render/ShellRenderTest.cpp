@@ -7,7 +7,6 @@
 #include <png.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,11 +29,11 @@
 #include "platform/ft/HFTFontService.h"
 #include "platform/gl/HGLDevice.h"
 #include "platform/sdl/HSdlWindowSystem.h"
+#include "support/DataFiles.h"
+#include "support/GamePartsScope.h"
 #include "support/TestUtil.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int kW = 1024;
 constexpr int kH = 768;
@@ -85,10 +84,7 @@ class ShellRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
-    const fs::path run = fs::path(HALVO_BUILD_DIR) / "run" / "Halvo";
-    fs::create_directories("Halvo");
-    fs::create_symlink(run / "halvo.dat", "Halvo/halvo.dat");
-    fs::create_directory_symlink(run / "textures", "Halvo/textures");
+    ASSERT_TRUE(testsupport::LinkBuiltData({"halvo.dat", "textures"}));
     testutil::WriteFile("Halvo.cfg", "ScreenWidth 1024\nScreenHeight 768\n");
     SetWindowSystem(&m_Windows);
     SetClock(&m_Clock);
@@ -100,7 +96,7 @@ class ShellRenderTest : public ::testing::Test {
     CHArchive::Reset();
     CHArchive::Init();
     CHLoader().LoadStringTable();
-    m_SavedFactories = g_ScreenFactories;
+    m_Parts = std::make_unique<testsupport::GamePartsScope>();
     RegisterGameParts();
     m_Ready = true;
   }
@@ -108,7 +104,7 @@ class ShellRenderTest : public ::testing::Test {
     if (!m_Ready) return;
     m_Game.reset();
     DestroyEngineGlobals();
-    g_ScreenFactories = m_SavedFactories;
+    m_Parts.reset();
     CHArchive::Reset();
     SetGraphicsBackend(nullptr);
     SetFontService(nullptr);
@@ -141,7 +137,7 @@ class ShellRenderTest : public ::testing::Test {
   CHSdlWindowSystem m_Windows;
   CHManualClock m_Clock;
   std::unique_ptr<CHGame> m_Game;
-  std::map<std::string, std::function<CHScreen*()>> m_SavedFactories;
+  std::unique_ptr<testsupport::GamePartsScope> m_Parts;
   bool m_Ready = false;
 };
 

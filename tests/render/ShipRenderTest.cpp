@@ -2,10 +2,8 @@
 // kestravon seen from behind and above through the ship's own camera, with a
 // gun group fitted, then with the shield raised. Writes the two pictures to
 // the build folder (ship.ppm, ship_shield.ppm). Skipped without a display.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,99 +17,20 @@
 #include "Halvo/scene/HSceneObject.h"
 #include "game/shell/HGameState.h"
 #include "game/ship/HSpaceCamera.h"
-#include "platform/gl/HGLDevice.h"
-#include "support/TestUtil.h"
-#include "tools/HEffectTextures.h"
-#include "tools/HShipModels.h"
+#include "support/GLFrame.h"
+#include "support/ShipViewFixture.h"
 
 namespace {
 
-constexpr int kW = 320;
-constexpr int kH = 240;
+using testsupport::Brightness;
 
-void WritePpm(const std::string& path, const std::vector<uint32_t>& pixels) {
-  std::ofstream out(path, std::ios::binary);
-  out << "P6\n" << kW << " " << kH << "\n255\n";
-  for (uint32_t p : pixels) {
-    const char rgb[3] = {static_cast<char>((p >> 16) & 255), static_cast<char>((p >> 8) & 255),
-                         static_cast<char>(p & 255)};
-    out.write(rgb, 3);
-  }
-}
-
-int Brightness(uint32_t p) { return static_cast<int>(((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255)); }
-
-class ShipRenderTest : public ::testing::Test {
+class ShipRenderTest : public testsupport::ShipViewTest {
  protected:
-  void SetUp() override {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
-    m_Window = SDL_CreateWindow("ship", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    ASSERT_NE(m_Window, nullptr) << SDL_GetError();
-    HGLOptions options;
-    options.window = m_Window;
-    options.pacing = false;
-    HInstallGLGraphics(options);
-    ResetSettings();
-    CHArchive::Reset();
-    g_Settings.ScreenWidth = kW;
-    g_Settings.ScreenHeight = kH;
-    for (const char* effect : {"simple.fx", "volume_cloud.fx", "kest_hull.fx"})
-      testutil::WriteFile(std::string("Halvo/effects/") + effect,
-                          testutil::ReadFile(std::string(HALVO_SOURCE_DIR) + "/data/Halvo/effects/" + effect));
-    CHDataBuild build;
-    std::string error;
-    ASSERT_TRUE(GenerateShipModels(build, &error)) << error;
-    ASSERT_TRUE(GenerateEffectTextures(build, &error)) << error;
-    for (const auto& entry : build.Entries())
-      testutil::WriteFile("Halvo/" + entry.second.path,
-                          std::string(entry.second.bytes.begin(), entry.second.bytes.end()));
-    m_SavedGraphics = g_Graphics;
-    m_SavedCommands = g_CommandManager;
-    g_CommandManager = &m_Commands;
-    ASSERT_EQ(m_Graphics->Init(nullptr), S_OK);
-    g_Graphics = m_Graphics.get();
-    ResetLevelGlobals();
-    g_FrameDelta = 1.0f / 60.0f;
-  }
-  void TearDown() override {
-    m_Ship.reset();
-    g_CommandManager = m_SavedCommands;
-    g_Graphics = m_SavedGraphics;
-    m_Graphics.reset();
-    SetGraphicsBackend(nullptr);
-    ResetSettings();
-    ResetLevelGlobals();
-    if (m_Window) SDL_DestroyWindow(m_Window);
-  }
+  const char* Title() const override { return "ship"; }
 
-  std::vector<uint32_t> Frame() {
-    EXPECT_EQ(m_Ship->Update(g_FrameDelta), S_OK);
-    m_Commands.Update();
-    EXPECT_EQ(m_Graphics->Render(), S_OK);
-    IDirect3DSurface9* back = nullptr;
-    EXPECT_EQ(m_Graphics->m_pDevice->GetRenderTarget(0, &back), S_OK);
-    std::vector<uint32_t> pixels;
-    UINT w = 0, h = 0;
-    EXPECT_EQ(m_Graphics->m_pDevice->GetRenderTargetPixels(back, &pixels, &w, &h), S_OK);
-    back->Release();
-    EXPECT_EQ(pixels.size(), static_cast<size_t>(kW) * kH);
-    return pixels;
-  }
   uint32_t At(const std::vector<uint32_t>& pixels, const D3DXVECTOR3& world) const {
-    D3DXVECTOR3 screen;
-    m_Graphics->ProjectToScreen(&screen, &world);
-    const int x = static_cast<int>(screen.x), y = static_cast<int>(screen.y);
-    EXPECT_TRUE(x >= 0 && x < kW && y >= 0 && y < kH) << x << "," << y;
-    return pixels.at(static_cast<size_t>(y) * kW + x);
+    return testsupport::PixelAt(*m_Graphics, pixels, world, kW, kH);
   }
-
-  testutil::TempDir m_Dir;
-  SDL_Window* m_Window = nullptr;
-  std::unique_ptr<CHGraphics> m_Graphics = std::make_unique<CHGraphics>();
-  CHGraphics* m_SavedGraphics = nullptr;
-  CHCommandManager m_Commands;
-  CHCommandManager* m_SavedCommands = nullptr;
-  std::unique_ptr<CHSpaceCamera> m_Ship;
 };
 
 TEST_F(ShipRenderTest, KestravonSitsLowInTheViewWithItsGunsAndShield) {

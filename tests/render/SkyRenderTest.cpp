@@ -28,12 +28,12 @@
 #include "Halvo/scene/HVolumeCloud.h"
 #include "game/sky/HSkyBox.h"
 #include "game/sky/HStarField.h"
-#include "platform/gl/HGLDevice.h"
+#include "support/GLFrame.h"
+#include "support/GLGraphicsSession.h"
 #include "support/TestUtil.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 
 constexpr int kW = 1024;
 constexpr int kH = 768;
@@ -46,41 +46,21 @@ struct Rgb {
 class SkyRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static const bool video = SDL_Init(SDL_INIT_VIDEO) == 0;
-    if (!video) GTEST_SKIP() << "no display: " << SDL_GetError();
-    ResetSettings();
-    CHArchive::Reset();
-    fs::create_directories("Halvo");
-    fs::copy_file(HALVO_BUILD_DIR "/run/Halvo/halvo.dat", "Halvo/halvo.dat");
-    ASSERT_EQ(CHArchive::Init(), S_OK);
-    g_Settings.ScreenWidth = kW;
-    g_Settings.ScreenHeight = kH;
-    m_SavedGraphics = g_Graphics;
-    m_SavedCommands = g_CommandManager;
-    g_CommandManager = &m_Commands;
-    m_Window = SDL_CreateWindow("sky", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    ASSERT_NE(m_Window, nullptr) << SDL_GetError();
-    HGLOptions options;
-    options.window = m_Window;
-    options.pacing = false;
-    HInstallGLGraphics(options);
-    m_Graphics = std::make_unique<CHGraphics>();
-    g_Graphics = m_Graphics.get();
-    ASSERT_EQ(m_Graphics->Init(nullptr), S_OK);
+    std::string error;
+    if (!testsupport::StartVideo(&error)) GTEST_SKIP() << "no display: " << error;
+    ASSERT_TRUE(m_Session.Open("sky", kW, kH, &error)) << error;
+    ASSERT_TRUE(testsupport::UseBuiltArchive());
+    m_Session.InstallCommands();
+    m_Graphics = m_Session.StartRenderer();
+    ASSERT_NE(m_Graphics, nullptr);
   }
   void TearDown() override {
     m_Flare.reset();
     m_Ship.reset();
     m_Stars.reset();
     m_Sky.reset();
-    m_Graphics.reset();
-    g_Graphics = m_SavedGraphics;
-    g_CommandManager = m_SavedCommands;
-    SetGraphicsBackend(nullptr);
+    m_Session.Close();
     for (auto& v : g_SunLight) v = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-    if (m_Window) SDL_DestroyWindow(m_Window);
-    CHArchive::Reset();
-    ResetSettings();
   }
 
   // The level's sky, a test ship and the rock field; the camera looks
@@ -148,14 +128,7 @@ class SkyRenderTest : public ::testing::Test {
     if (m_Flare) m_Flare->Update(dt);
     EXPECT_EQ(m_Graphics->Render(), S_OK);
     m_Commands.Update();
-    IDirect3DSurface9* back = nullptr;
-    EXPECT_EQ(m_Graphics->m_pDevice->GetRenderTarget(0, &back), S_OK);
-    std::vector<uint32_t> pixels;
-    UINT w = 0, h = 0;
-    EXPECT_EQ(m_Graphics->m_pDevice->GetRenderTargetPixels(back, &pixels, &w, &h), S_OK);
-    back->Release();
-    EXPECT_EQ(pixels.size(), static_cast<size_t>(kW) * kH);
-    return pixels;
+    return testsupport::ReadBackBuffer(*m_Graphics, kW, kH);
   }
 
   static Rgb At(const std::vector<uint32_t>& pixels, int x, int y) {
@@ -221,18 +194,15 @@ class SkyRenderTest : public ::testing::Test {
     return pixels;
   }
 
-  testutil::TempDir m_Dir;
-  std::unique_ptr<CHGraphics> m_Graphics;
+  testsupport::GLGraphicsSession m_Session;
+  CHGraphics* m_Graphics = nullptr;
+  CHCommandManager& m_Commands = m_Session.Commands();
   std::unique_ptr<CHCamera> m_Camera;
   std::unique_ptr<CHSkyBox> m_Sky;
   std::unique_ptr<CHStarField> m_Stars;
   std::unique_ptr<CHGameObject> m_Ship;
   std::unique_ptr<CHLensFlare> m_Flare;
   D3DXVECTOR3 m_ShipAt{0.0f, 0.0f, 0.0f};
-  SDL_Window* m_Window = nullptr;
-  CHGraphics* m_SavedGraphics = nullptr;
-  CHCommandManager* m_SavedCommands = nullptr;
-  CHCommandManager m_Commands;
 };
 
 TEST_F(SkyRenderTest, BlueHomeWorldSky) {

@@ -3,10 +3,8 @@
 // through the ship's own camera. Writes one picture per kind to the build
 // folder (weapons_<kind>.ppm) and checks that the shots light up the space
 // ahead of the ship. Skipped without a display.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,77 +21,34 @@
 #include "game/ship/HSpaceCamera.h"
 #include "game/ship/HWeaponState.h"
 #include "game/weapons/HWeaponSystem.h"
-#include "platform/gl/HGLDevice.h"
-#include "support/TestUtil.h"
-#include "tools/HEffectTextures.h"
-#include "tools/HShipModels.h"
+#include "support/GLFrame.h"
+#include "support/ShipViewFixture.h"
 #include "tools/HWeaponData.h"
 
 namespace {
 
-constexpr int kW = 320;
-constexpr int kH = 240;
+using testsupport::Brightness;
 
-void WritePpm(const std::string& path, const std::vector<uint32_t>& pixels) {
-  std::ofstream out(path, std::ios::binary);
-  out << "P6\n" << kW << " " << kH << "\n255\n";
-  for (uint32_t p : pixels) {
-    const char rgb[3] = {static_cast<char>((p >> 16) & 255), static_cast<char>((p >> 8) & 255),
-                         static_cast<char>(p & 255)};
-    out.write(rgb, 3);
-  }
-}
-
-int Brightness(uint32_t p) { return static_cast<int>(((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255)); }
-
-class WeaponRenderTest : public ::testing::Test {
+class WeaponRenderTest : public testsupport::ShipViewTest {
  protected:
+  const char* Title() const override { return "weapons"; }
+
   void SetUp() override {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
-    m_Window = SDL_CreateWindow("weapons", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    ASSERT_NE(m_Window, nullptr) << SDL_GetError();
-    HGLOptions options;
-    options.window = m_Window;
-    options.pacing = false;
-    HInstallGLGraphics(options);
-    ResetSettings();
-    CHArchive::Reset();
-    g_Settings.ScreenWidth = kW;
-    g_Settings.ScreenHeight = kH;
-    for (const char* effect : {"simple.fx", "volume_cloud.fx", "kest_hull.fx", "transparent_nocull.fx"})
-      testutil::WriteFile(std::string("Halvo/effects/") + effect,
-                          testutil::ReadFile(std::string(HALVO_SOURCE_DIR) + "/data/Halvo/effects/" + effect));
+    ShipViewTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    testsupport::CopyShippedEffect("transparent_nocull.fx");
     CHDataBuild build;
     std::string error;
-    ASSERT_TRUE(GenerateShipModels(build, &error)) << error;
-    ASSERT_TRUE(GenerateEffectTextures(build, &error)) << error;
     ASSERT_TRUE(GenerateWeaponData(build, &error)) << error;
-    for (const auto& entry : build.Entries())
-      testutil::WriteFile("Halvo/" + entry.second.path,
-                          std::string(entry.second.bytes.begin(), entry.second.bytes.end()));
-    m_SavedGraphics = g_Graphics;
-    m_SavedCommands = g_CommandManager;
-    g_CommandManager = &m_Commands;
-    ASSERT_EQ(m_Graphics->Init(nullptr), S_OK);
-    g_Graphics = m_Graphics.get();
-    ResetLevelGlobals();
-    g_FrameDelta = 1.0f / 60.0f;
+    ASSERT_TRUE(testsupport::WriteBuildFiles(build));
     g_ShipWeaponsFactory = MakeWeaponSystem;
-    const D3DXVECTOR3 sunDirection(-0.5f, 0.3f, -0.8f);
-    const D3DXCOLOR sun(1.0f, 0.95f, 0.9f, 1.0f);
-    ASSERT_EQ(m_Graphics->SetSunLight(&sunDirection, &sun), S_OK);
+    ASSERT_TRUE(m_Session.SetSun(D3DXVECTOR3(-0.5f, 0.3f, -0.8f), D3DXCOLOR(1.0f, 0.95f, 0.9f, 1.0f)));
   }
   void TearDown() override {
     m_Ship.reset();
     m_Enemies.clear();
     g_ShipWeaponsFactory = nullptr;
-    g_CommandManager = m_SavedCommands;
-    g_Graphics = m_SavedGraphics;
-    m_Graphics.reset();
-    SetGraphicsBackend(nullptr);
-    ResetSettings();
-    ResetLevelGlobals();
-    if (m_Window) SDL_DestroyWindow(m_Window);
+    ShipViewTest::TearDown();
   }
 
   // A ship with four guns of every kind and rockets, its weapons selected
@@ -110,20 +65,6 @@ class WeaponRenderTest : public ::testing::Test {
     m_Commands.Post("space_camera", "first_frame", "", 0);
     m_Commands.Post("keyboard", key, "1", 0);
     Frame();
-  }
-
-  std::vector<uint32_t> Frame() {
-    EXPECT_EQ(m_Ship->Update(g_FrameDelta), S_OK);
-    m_Commands.Update();
-    EXPECT_EQ(m_Graphics->Render(), S_OK);
-    IDirect3DSurface9* back = nullptr;
-    EXPECT_EQ(m_Graphics->m_pDevice->GetRenderTarget(0, &back), S_OK);
-    std::vector<uint32_t> pixels;
-    UINT w = 0, h = 0;
-    EXPECT_EQ(m_Graphics->m_pDevice->GetRenderTargetPixels(back, &pixels, &w, &h), S_OK);
-    back->Release();
-    EXPECT_EQ(pixels.size(), static_cast<size_t>(kW) * kH);
-    return pixels;
   }
 
   // Fire held for `frames` frames; the last picture.
@@ -143,13 +84,6 @@ class WeaponRenderTest : public ::testing::Test {
     return sum;
   }
 
-  testutil::TempDir m_Dir;
-  SDL_Window* m_Window = nullptr;
-  std::unique_ptr<CHGraphics> m_Graphics = std::make_unique<CHGraphics>();
-  CHGraphics* m_SavedGraphics = nullptr;
-  CHCommandManager m_Commands;
-  CHCommandManager* m_SavedCommands = nullptr;
-  std::unique_ptr<CHSpaceCamera> m_Ship;
   std::vector<std::unique_ptr<CHEnemy>> m_Enemies;
 };
 

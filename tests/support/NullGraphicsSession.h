@@ -1,8 +1,8 @@
 // The null-device set-up that headless benchmarks share: a private working
 // folder (removed afterwards) holding a minimal effect under the given names,
-// the null graphics backend, default settings, a renderer made on it and
-// installed as g_Graphics with a private command manager. The destructor
-// puts the previous globals back.
+// the null graphics backend, default settings, the archives forgotten, a
+// renderer made on it and installed as g_Graphics with a private command
+// manager. The destructor puts the previous globals back.
 #pragma once
 #include <initializer_list>
 #include <memory>
@@ -10,6 +10,7 @@
 
 #include "Halvo/core/HCommandManager.h"
 #include "Halvo/core/HSettings.h"
+#include "Halvo/files/HFile.h"
 #include "Halvo/render/HGraphics.h"
 #include "platform/null/HNullDevice.h"
 #include "support/TestUtil.h"
@@ -18,11 +19,12 @@ namespace testsupport {
 
 class NullGraphicsSession {
  public:
-  explicit NullGraphicsSession(std::initializer_list<const char*> effects) {
+  explicit NullGraphicsSession(std::initializer_list<const char*> effects = {}) {
     for (const char* name : effects)
       testutil::WriteFile(std::string("Halvo/effects/") + name, "texture tex0\ntechnique t\n pass p\n end\nend\n");
     InstallNullGraphicsBackend();
     ResetSettings();
+    CHArchive::Reset();
     m_Ready = SUCCEEDED(m_Graphics.Init(nullptr));
     m_SavedGraphics = g_Graphics;
     m_SavedCommands = g_CommandManager;

@@ -16,6 +16,7 @@
 #include "Halvo/files/HFile.h"
 #include "Halvo/render/HGraphics.h"
 #include "platform/HRandom.h"
+#include "support/DataFiles.h"
 #include "support/NullGraphicsFixture.h"
 
 namespace effects_test {
@@ -28,8 +29,7 @@ class EffectsFixture : public nullgfx::Fixture {
     g_Settings.ScreenWidth = 640;
     g_Settings.ScreenHeight = 480;
     if (CopyData()) {
-      std::filesystem::copy(HALVO_BUILD_DIR "/run/Halvo", "Halvo", std::filesystem::copy_options::recursive);
-      ASSERT_EQ(CHArchive::Init(), S_OK);
+      ASSERT_TRUE(testsupport::UseBuiltDataSet());
       // The enemy rockets' impact flash is shipped with the rocket batteries;
       // until it is, the tests stand in one of their own.
       CHFile rocketFlash("Halvo\\Objects\\exp5.adf", false);

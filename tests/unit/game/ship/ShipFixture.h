@@ -21,8 +21,8 @@
 #include "game/ship/HSpaceCamera.h"
 #include "platform/HRandom.h"
 #include "platform/HSoundSystem.h"
-#include "support/AudioFixtures.h"
-#include "support/NullGraphicsFixture.h"
+#include "support/DataFiles.h"
+#include "support/NullGameFixture.h"
 #include "tools/HShipModels.h"
 
 namespace shiptest {
@@ -47,30 +47,10 @@ struct Posts {
   }
 };
 
-class ShipFixture : public nullgfx::Fixture {
+class ShipFixture : public nullgfx::GameFixture {
  protected:
   void SetUp() override {
-    Fixture::SetUp();
-    m_Graphics = std::make_unique<CHGraphics>();
-    ASSERT_EQ(m_Graphics->Init(nullptr), S_OK);
-    m_SavedGraphics = g_Graphics;
-    g_Graphics = m_Graphics.get();
-    m_SavedCommands = g_CommandManager;
-    g_CommandManager = &m_Commands;
-    WriteShipData();
-    // The ship's looped sounds on the null sound device.
-    m_SavedSound = &SoundSystem();
-    SetSoundSystem(&m_Sound);
-    for (const char* name : {"permfield.wav", "fighter_pole.wav", "destroyer_pole.wav", "flagship_pole.wav"})
-      testutil::WriteFile(std::string("Halvo/Sounds/") + name, audiotest::ToneWave(22050, 220, 0.1));
-    m_SavedAudio = g_Audio;
-    g_Audio = &m_Audio;
-    ASSERT_EQ(m_Audio.Init(nullptr), S_OK);
-    ResetLevelGlobals();
-    g_Difficulty = 1;
-    g_ControlEnabled = 1;
-    g_GameSpeed = 1.0f;
-    g_FrameDelta = 1.0f / 60.0f;
+    GameFixture::SetUp();
     g_Enemies.clear();
     g_ShipSkyFactory = nullptr;
     g_ShipStarsFactory = nullptr;
@@ -82,24 +62,19 @@ class ShipFixture : public nullgfx::Fixture {
     g_ShipSkyFactory = nullptr;
     g_ShipStarsFactory = nullptr;
     g_ShipWeaponsFactory = nullptr;
-    HSetRandomSource({});
-    g_CommandManager = m_SavedCommands;
-    g_Audio = m_SavedAudio;
-    SetSoundSystem(m_SavedSound);
-    g_Graphics = m_SavedGraphics;
-    m_Graphics.reset();
-    ResetLevelGlobals();
-    Fixture::TearDown();
+    GameFixture::TearDown();
   }
 
   // The generated ship files as loose files of the data folder.
-  static void WriteShipData() {
+  void WriteData() override {
     CHDataBuild build;
     std::string error;
     ASSERT_TRUE(GenerateShipModels(build, &error)) << error;
-    for (const auto& entry : build.Entries())
-      testutil::WriteFile("Halvo/" + entry.second.path,
-                          std::string(entry.second.bytes.begin(), entry.second.bytes.end()));
+    ASSERT_TRUE(testsupport::WriteBuildFiles(build));
+  }
+  // The ship's looped sounds on the null sound device.
+  std::vector<std::string> Sounds() const override {
+    return {"permfield.wav", "fighter_pole.wav", "destroyer_pole.wav", "flagship_pole.wav"};
   }
 
   // A loaded ship of that level; the commands of its load are dropped.
@@ -128,14 +103,6 @@ class ShipFixture : public nullgfx::Fixture {
     return posts;
   }
 
-  std::unique_ptr<CHGraphics> m_Graphics;
-  CHGraphics* m_SavedGraphics = nullptr;
-  CHCommandManager m_Commands;
-  CHCommandManager* m_SavedCommands = nullptr;
-  CHNullSoundSystem m_Sound;
-  ISoundSystem* m_SavedSound = nullptr;
-  CHAudio m_Audio;
-  CHAudio* m_SavedAudio = nullptr;
   std::unique_ptr<CHSpaceCamera> m_Ship;
 };
 

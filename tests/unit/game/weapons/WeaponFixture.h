@@ -22,8 +22,8 @@
 #include "game/ship/HWeaponState.h"
 #include "platform/HRandom.h"
 #include "platform/HSoundSystem.h"
-#include "support/AudioFixtures.h"
-#include "support/NullGraphicsFixture.h"
+#include "support/DataFiles.h"
+#include "support/NullGameFixture.h"
 #include "tools/HShipModels.h"
 #include "tools/HWeaponData.h"
 
@@ -36,31 +36,13 @@ struct Posted {
   std::string mailbox, command, argument;
 };
 
-class WeaponFixture : public nullgfx::Fixture {
+class WeaponFixture : public nullgfx::GameFixture {
  protected:
   void SetUp() override {
-    Fixture::SetUp();
-    m_Graphics = std::make_unique<CHGraphics>();
-    ASSERT_EQ(m_Graphics->Init(nullptr), S_OK);
-    m_SavedGraphics = g_Graphics;
-    g_Graphics = m_Graphics.get();
-    m_SavedCommands = g_CommandManager;
-    g_CommandManager = &m_Commands;
-    WriteData();
-    m_SavedSound = &SoundSystem();
-    SetSoundSystem(&m_Sound);
-    for (const char* name : {"bomb.wav", "plazma1.wav"})
-      testutil::WriteFile(std::string("Halvo/Sounds/") + name, audiotest::ToneWave(22050, 220, 0.1));
-    m_SavedAudio = g_Audio;
-    g_Audio = &m_Audio;
-    ASSERT_EQ(m_Audio.Init(nullptr), S_OK);
-    ResetLevelGlobals();
+    GameFixture::SetUp();
     SetDefaultWeaponState();
     g_WeaponState[HWS_TARGETING] = 0;
     for (int32_t& counter : g_LevelStats) counter = 0;
-    g_Difficulty = 1;
-    g_ControlEnabled = 1;
-    g_GameSpeed = 1.0f;
     g_FrameDelta = kFrame;
     g_ShipEnergy = 1.0f;
     g_EnergyRate = 0.0f;
@@ -75,18 +57,11 @@ class WeaponFixture : public nullgfx::Fixture {
   void TearDown() override {
     m_Enemies.clear();
     m_Ship.reset();
-    HSetRandomSource({});
-    g_CommandManager = m_SavedCommands;
-    g_Audio = m_SavedAudio;
-    SetSoundSystem(m_SavedSound);
-    g_Graphics = m_SavedGraphics;
-    m_Graphics.reset();
-    ResetLevelGlobals();
-    Fixture::TearDown();
+    GameFixture::TearDown();
   }
 
   // The ship's and the guns' generated files and the shot effect.
-  static void WriteData() {
+  void WriteData() override {
     // Generated once per run; every test writes the files into its own folder.
     static CHDataBuild build;
     static bool built = false;
@@ -96,13 +71,10 @@ class WeaponFixture : public nullgfx::Fixture {
       ASSERT_TRUE(GenerateWeaponData(build, &error)) << error;
       built = true;
     }
-    for (const auto& entry : build.Entries())
-      testutil::WriteFile("Halvo/" + entry.second.path,
-                          std::string(entry.second.bytes.begin(), entry.second.bytes.end()));
-    for (const char* effect : {"simple.fx", "transparent_nocull.fx"})
-      testutil::WriteFile(std::string("Halvo/effects/") + effect,
-                          testutil::ReadFile(std::string(HALVO_SOURCE_DIR) + "/data/Halvo/effects/" + effect));
+    ASSERT_TRUE(testsupport::WriteBuildFiles(build));
+    testsupport::CopyShippedEffects({"simple.fx", "transparent_nocull.fx"});
   }
+  std::vector<std::string> Sounds() const override { return {"bomb.wav", "plazma1.wav"}; }
 
   // A command for the guns to read in the next update.
   void Post(const std::string& mailbox, const std::string& command, const std::string& argument = "",
@@ -155,14 +127,6 @@ class WeaponFixture : public nullgfx::Fixture {
     Post("enemy_lasers", text, "1");
   }
 
-  std::unique_ptr<CHGraphics> m_Graphics;
-  CHGraphics* m_SavedGraphics = nullptr;
-  CHCommandManager m_Commands;
-  CHCommandManager* m_SavedCommands = nullptr;
-  CHNullSoundSystem m_Sound;
-  ISoundSystem* m_SavedSound = nullptr;
-  CHAudio m_Audio;
-  CHAudio* m_SavedAudio = nullptr;
   CHGameObject* m_RawShip = nullptr;
   std::unique_ptr<CHGameObject> m_Ship;
   std::vector<std::unique_ptr<CHEnemy>> m_Enemies;
