@@ -18,6 +18,7 @@
 #include "tools/HLoadingPicture.h"
 #include "tools/HMenuPictures.h"
 #include "tools/HMeshBuilder.h"
+#include "tools/HMissionData.h"
 #include "tools/HMusicGenerator.h"
 #include "tools/HShipModels.h"
 #include "tools/HSkyData.h"
@@ -148,6 +149,7 @@ const std::vector<HDataGenerator>& DataGenerators() {
       GenerateHudData,
       GenerateExplosionData,
       GenerateWeaponData,
+      GenerateMissionData,
   };
   return generators;
 }

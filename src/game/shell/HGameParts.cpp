@@ -4,6 +4,7 @@
 #include "game/effects/HExplosionManager.h"
 #include "game/effects/HVFXManager.h"
 #include "game/hud/HGameHud.h"
+#include "game/mission/HArcadeMission.h"
 #include "game/shell/HAuthors.h"
 #include "game/shell/HCredits.h"
 #include "game/shell/HDifficultyLevel.h"
@@ -124,4 +125,6 @@ void RegisterGameParts() {
   g_ScreenHooks.setLoadingWaiting = [](CHScreen* s) {
     if (auto* screen = dynamic_cast<CHLoading*>(s)) screen->SetWaiting(true);
   };
+  // The level's mission: its enemies, waves and bonuses.
+  g_LevelFactories.arcadeMission = [](int levelIndex) -> CHObject* { return new CHArcadeMission(levelIndex); };
 }

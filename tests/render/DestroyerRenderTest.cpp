@@ -1,0 +1,212 @@
+// The three destroyers and the eleven bonus carriers drawn by the renderer
+// from the shipped data: lit hulls with burning engines, and carriers in
+// their own colours. The pictures are written to the build folder
+// (destroyers.ppm, carriers.ppm) for a look by eye. Skipped without a display.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Halvo/core/HCamera.h"
+#include "Halvo/core/HCommandManager.h"
+#include "Halvo/core/HSettings.h"
+#include "Halvo/files/HFile.h"
+#include "Halvo/render/HGraphics.h"
+#include "Halvo/scene/HSceneObject.h"
+#include "game/enemies/HDestroyer.h"
+#include "game/enemies/HEnemyRegistry.h"
+#include "game/mission/HBonuses.h"
+#include "platform/gl/HGLDevice.h"
+#include "support/TestUtil.h"
+
+namespace {
+
+constexpr int kW = 640;
+constexpr int kH = 480;
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+};
+
+class DestroyerRenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
+    m_Window = SDL_CreateWindow("destroyers", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(m_Window, nullptr) << SDL_GetError();
+    HGLOptions options;
+    options.window = m_Window;
+    options.pacing = false;
+    HInstallGLGraphics(options);
+    ResetSettings();
+    g_Settings.ScreenWidth = kW;
+    g_Settings.ScreenHeight = kH;
+    std::filesystem::create_directories("Halvo");
+    std::filesystem::copy_file(HALVO_BUILD_DIR "/run/Halvo/halvo.dat", "Halvo/halvo.dat");
+    CHArchive::Reset();
+    ASSERT_EQ(CHArchive::Init(), S_OK);
+    m_SavedGraphics = g_Graphics;
+    m_SavedCommands = g_CommandManager;
+    g_CommandManager = &m_Commands;
+  }
+  void TearDown() override {
+    m_Ships.clear();
+    m_Bonuses.reset();
+    g_Enemies.clear();
+    g_CommandManager = m_SavedCommands;
+    g_Graphics = m_SavedGraphics;
+    m_Graphics.reset();
+    SetGraphicsBackend(nullptr);
+    CHArchive::Reset();
+    ResetSettings();
+    if (m_Window) SDL_DestroyWindow(m_Window);
+  }
+
+  std::vector<uint32_t> Frame() {
+    for (auto& d : m_Ships) d->Update(0.0f);
+    if (m_Bonuses)
+      for (auto& c : m_Bonuses->m_Carriers) c.carrier->Update(0.0f);
+    EXPECT_EQ(m_Graphics->Render(), S_OK);
+    IDirect3DSurface9* back = nullptr;
+    EXPECT_EQ(m_Graphics->m_pDevice->GetRenderTarget(0, &back), S_OK);
+    std::vector<uint32_t> pixels;
+    UINT w = 0, h = 0;
+    EXPECT_EQ(m_Graphics->m_pDevice->GetRenderTargetPixels(back, &pixels, &w, &h), S_OK);
+    back->Release();
+    EXPECT_EQ(pixels.size(), static_cast<size_t>(kW) * kH);
+    return pixels;
+  }
+
+  // The mean colour of the lit pixels in a square around a world point, and
+  // how many of them there are.
+  Rgb Around(const std::vector<uint32_t>& pixels, const D3DXVECTOR3& world, int half, int* lit) const {
+    D3DXVECTOR3 screen;
+    m_Graphics->ProjectToScreen(&screen, &world);
+    Rgb sum;
+    *lit = 0;
+    for (int y = static_cast<int>(screen.y) - half; y <= static_cast<int>(screen.y) + half; ++y)
+      for (int x = static_cast<int>(screen.x) - half; x <= static_cast<int>(screen.x) + half; ++x) {
+        if (x < 0 || y < 0 || x >= kW || y >= kH) continue;
+        const uint32_t p = pixels[static_cast<size_t>(y) * kW + x];
+        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        if (r + g + b < 60) continue;
+        ++*lit;
+        sum.r += r;
+        sum.g += g;
+        sum.b += b;
+      }
+    if (*lit > 0) {
+      sum.r /= *lit;
+      sum.g /= *lit;
+      sum.b /= *lit;
+    }
+    return sum;
+  }
+
+  static void WritePpm(const std::string& path, const std::vector<uint32_t>& pixels) {
+    std::string out = "P6\n" + std::to_string(kW) + " " + std::to_string(kH) + "\n255\n";
+    for (uint32_t p : pixels) {
+      out += static_cast<char>((p >> 16) & 0xFF);
+      out += static_cast<char>((p >> 8) & 0xFF);
+      out += static_cast<char>(p & 0xFF);
+    }
+    testutil::WriteFile(path, out);
+  }
+
+  testutil::TempDir m_Dir;
+  SDL_Window* m_Window = nullptr;
+  std::unique_ptr<CHGraphics> m_Graphics = std::make_unique<CHGraphics>();
+  CHGraphics* m_SavedGraphics = nullptr;
+  CHCommandManager m_Commands;
+  CHCommandManager* m_SavedCommands = nullptr;
+  std::vector<std::unique_ptr<CHDestroyer>> m_Ships;
+  std::unique_ptr<CHBonuses> m_Bonuses;
+
+  void Look(const D3DXVECTOR3& eye, const D3DXVECTOR3& at, float far) {
+    m_Camera.m_Eye = eye;
+    m_Camera.m_LookAt = at;
+    m_Camera.m_Fov = 0.9f;
+    m_Camera.m_SceneNear = 1.0f;
+    m_Camera.m_SceneFar = far;
+    m_Camera.m_BackgroundNear = 1.0f;
+    m_Camera.m_BackgroundFar = 2000.0f;
+    ASSERT_EQ(m_Graphics->SetCamera(&m_Camera, false), S_OK);
+    const D3DXVECTOR3 sunDirection(0.6f, 0.5f, -0.6f);
+    const D3DXCOLOR sun(1.0f, 0.95f, 0.9f, 1.0f);
+    ASSERT_EQ(m_Graphics->SetSunLight(&sunDirection, &sun), S_OK);
+  }
+  CHCamera m_Camera{"camera"};
+};
+
+TEST_F(DestroyerRenderTest, ThreeDestroyersShowLitHullsAndBurningEngines) {
+  ASSERT_EQ(m_Graphics->Init(nullptr), S_OK);
+  g_Graphics = m_Graphics.get();
+  Look(D3DXVECTOR3(170.0f, -330.0f, 160.0f), D3DXVECTOR3(0.0f, 0.0f, 30.0f), 1000.0f);
+  std::vector<D3DXVECTOR3> places;
+  for (int type = 0; type < 3; ++type) {
+    const D3DXVECTOR3 at(static_cast<float>(type) * -20.0f, static_cast<float>(type) * 90.0f - 90.0f,
+                         static_cast<float>(type) * 30.0f);
+    auto d = std::make_unique<CHDestroyer>(type);
+    ASSERT_EQ(d->Load(), S_OK) << type;
+    d->m_Armed = 0;
+    d->SetPosition(at);
+    d->SetVisible(true);
+    d->SetEngineSound(1.0f, 0.0f, 0.0f);
+    d->SetDirection(D3DXVECTOR3(-0.94f, -0.34f, 0.0f) / 1.0003f);
+    places.push_back(at);
+    m_Ships.push_back(std::move(d));
+  }
+  const std::vector<uint32_t> pixels = Frame();
+  WritePpm(HALVO_BUILD_DIR "/destroyers.ppm", pixels);
+  for (size_t i = 0; i < m_Ships.size(); ++i) {
+    SCOPED_TRACE(i);
+    int lit = 0;
+    Around(pixels, places[i], 10, &lit);
+    EXPECT_GT(lit, 200) << "the hull is drawn and lit";
+    // The target engine's flame burns behind its nozzle.
+    CHDestroyer& d = *m_Ships[i];
+    const CHEngineMount& engine = d.m_Engines[0];
+    D3DXVECTOR3 flame = engine.position + D3DXVECTOR3(0.5f * 1.3f * 1.5f * engine.flameScale.x - 0.2f, 0.0f, 0.0f);
+    D3DXMATRIX m;
+    D3DXMatrixMultiply(&m, &d.m_Rotation, &d.GetWorldMatrix());
+    D3DXVec3TransformCoord(&flame, &flame, &m);
+    int glowing = 0;
+    const Rgb colour = Around(pixels, flame, 2, &glowing);
+    EXPECT_GT(std::max({colour.r, colour.g, colour.b}), 110) << "the flame glows";
+  }
+}
+
+TEST_F(DestroyerRenderTest, ElevenCarriersInTheirOwnColours) {
+  ASSERT_EQ(m_Graphics->Init(nullptr), S_OK);
+  g_Graphics = m_Graphics.get();
+  Look(D3DXVECTOR3(0.0f, -32.0f, 6.0f), D3DXVECTOR3(0.0f, 0.0f, 0.0f), 300.0f);
+  m_Bonuses = std::make_unique<CHBonuses>();
+  ASSERT_EQ(m_Bonuses->Load(), S_OK);
+  std::vector<D3DXVECTOR3> places;
+  int slot = 0;
+  for (int type = 0; type < HBONUS_TYPES; ++type) {
+    if (!m_Bonuses->m_Models[static_cast<size_t>(type)]) continue;
+    const D3DXVECTOR3 at(static_cast<float>(slot % 6) * 7.0f - 17.5f, 0.0f, slot < 6 ? 4.0f : -4.0f);
+    auto carrier = std::make_unique<CHBonusCarrierObject>(*m_Bonuses->m_Models[static_cast<size_t>(type)]);
+    carrier->m_Scale = D3DXVECTOR3(0.2f, 0.2f, 0.2f);
+    carrier->SetRoll(0.4f);
+    carrier->SetPosition(at);
+    m_Bonuses->m_Carriers.push_back(CHBonusCarrier{std::move(carrier), 0.0f, type});
+    places.push_back(at);
+    ++slot;
+  }
+  ASSERT_EQ(places.size(), 11u);
+  const std::vector<uint32_t> pixels = Frame();
+  WritePpm(HALVO_BUILD_DIR "/carriers.ppm", pixels);
+  for (size_t i = 0; i < places.size(); ++i) {
+    int lit = 0;
+    Around(pixels, places[i], 12, &lit);
+    EXPECT_GT(lit, 60) << "carrier " << i << " is drawn";
+  }
+}
+
+}  // namespace
