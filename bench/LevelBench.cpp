@@ -1,0 +1,378 @@
+// The heaviest level of the game, run through the real game application
+// (CHGame with the parts of RegisterGameParts) on the built data set:
+//  - BM_HeaviestWaveFrameNull: the CPU cost of one frame of the busiest wave
+//    of the heaviest mission on the null device: every ship of the wave in
+//    flight with its batteries firing, the player's guns firing, explosions
+//    and effects, the sky and the display. Counters: the median and the 90th
+//    percentile of the frame's CPU time (ms) and the ships still flying.
+//  - BM_HeaviestLevelBuild: the frame that builds that level (its mission,
+//    ship, guns, sky and effect managers), on the null device.
+//  - BM_LevelPeakMemory: the growth of the peak resident set over the level
+//    build and ten seconds of frames of the busiest wave.
+//  - BM_HeaviestWaveFrameGL: the same frame on the OpenGL device at
+//    1024 x 768, bloom on, unpaced (needs a display; Xvfb will do).
+//  - BM_DataBuild: the data builder on the default data set into a
+//    temporary folder.
+// The heaviest level is the mission whose busiest wave has the most ships.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Halvo/core/HApplication.h"
+#include "Halvo/core/HCommandManager.h"
+#include "Halvo/core/HGlobals.h"
+#include "Halvo/core/HSettings.h"
+#include "Halvo/core/HStringTable.h"
+#include "Halvo/files/HFile.h"
+#include "Halvo/files/HLoader.h"
+#include "Halvo/render/HGraphics.h"
+#include "game/enemies/HEnemyRegistry.h"
+#include "game/mission/HArcadeMission.h"
+#include "game/shell/HFactories.h"
+#include "game/shell/HGame.h"
+#include "game/shell/HGameInterface.h"
+#include "game/shell/HGameState.h"
+#include "game/ship/HWeaponState.h"
+#include "platform/HClock.h"
+#include "platform/HInputDevice.h"
+#include "platform/HWindowSystem.h"
+#include "platform/gl/HGLDevice.h"
+#include "platform/null/HNullDevice.h"
+#include "platform/sdl/HSdlWindowSystem.h"
+#include "tools/HDataBuilder.h"
+#include "tools/HMissionData.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kFrames = 600;  // ten seconds of game time a run
+
+// Every effect the options can turn on, the bloom among them, and a ship
+// that cannot die, so the wave goes on for as long as the benchmark runs.
+const char* const kSettings =
+    "ScreenWidth 1024\nScreenHeight 768\nSoundVolume 0.8\nMusicVolume 0.5\nBloom 1\nTails 1\nGibs 1\n"
+    "Rocket 1\nLens 1\nSmoke 1\nSparks 1\nRadial 1\nGodMode 1\n";
+
+// A private working folder holding links to the built data set and the
+// benchmark's settings file.
+struct RunFolder {
+  RunFolder() {
+    m_Previous = fs::current_path();
+    m_Path = fs::temp_directory_path() / ("halvo-level-bench-" + std::to_string(::getpid()));
+    fs::remove_all(m_Path);
+    fs::create_directories(m_Path / "Halvo");
+    const fs::path run = fs::path(HALVO_BUILD_DIR) / "run" / "Halvo";
+    std::error_code ec;
+    fs::create_symlink(run / "halvo.dat", m_Path / "Halvo" / "halvo.dat", ec);
+    fs::create_directory_symlink(run / "Music", m_Path / "Halvo" / "Music", ec);
+    fs::create_directory_symlink(run / "Sounds", m_Path / "Halvo" / "Sounds", ec);
+    std::ofstream(m_Path / "Halvo.cfg") << kSettings;
+    fs::current_path(m_Path);
+  }
+  ~RunFolder() {
+    std::error_code ec;
+    fs::current_path(m_Previous, ec);
+    fs::remove_all(m_Path, ec);
+  }
+  fs::path m_Path, m_Previous;
+};
+
+double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// CPU time of the calling thread, in milliseconds: the null device runs on
+// it alone, and it is steadier than wall time on a shared machine.
+double ThreadMs() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+long PeakResidentKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// The level whose busiest wave has the most ships (the first of equals),
+// read from the missions of the data set; with the game's globals in place.
+int HeaviestLevel() {
+  int best = 0, most = -1;
+  for (int level = 0; level < HMISSION_COUNT; ++level) {
+    CHArcadeMission mission(level);
+    if (FAILED(mission.Load())) continue;
+    for (const CHMissionWave& wave : mission.m_Waves)
+      if (wave.m_LiveCount > most) {
+        most = wave.m_LiveCount;
+        best = level;
+      }
+  }
+  return best;
+}
+
+// The game started on the chosen backends, past its intro, in the menus.
+class LevelGame {
+ public:
+  explicit LevelGame(bool gl) : m_GL(gl) {
+    if (gl) {
+      m_Sdl = std::make_unique<CHSdlWindowSystem>();
+      SetWindowSystem(m_Sdl.get());
+      HGLOptions options;
+      options.pacing = false;
+      HInstallGLGraphics(options);
+    } else {
+      SetWindowSystem(&m_NullWindows);
+      InstallNullGraphicsBackend();
+    }
+    SetClock(&m_Clock);
+    SetInputBackend(&m_Input);
+    ResetSettings();
+    CreateEngineGlobals();
+    CHArchive::Reset();
+    CHArchive::Init();
+    g_StringTable.clear();
+    CHLoader().LoadStringTable();
+    RegisterGameParts();
+    g_AppActive = 1;
+    g_GameSpeed = 1.0f;
+    m_Game = std::make_unique<CHGame>();
+    m_Ok = SUCCEEDED(m_Game->Init(nullptr, "level bench"));
+    // The null device only counts its calls: the benchmark measures the game.
+    if (auto* device = m_Ok && !gl ? dynamic_cast<CHNullDevice*>(g_Graphics->m_pDevice) : nullptr)
+      device->m_Recording = false;
+    for (int i = 0; m_Ok && i < 3000 && m_Game->Interface()->IntroStateValue() != CHGameInterface::kIntroDone; ++i) {
+      g_CommandManager->Post("keyboard", "fire", "1", 0);
+      Frame();
+    }
+    for (int i = 0; m_Ok && i < 60; ++i) Frame();
+  }
+  ~LevelGame() {
+    if (m_Game) m_Game->Close();
+    m_Game.reset();
+    DestroyEngineGlobals();
+    SetGraphicsBackend(nullptr);
+    CHArchive::Reset();
+    SetInputBackend(nullptr);
+    SetClock(nullptr);
+    SetWindowSystem(nullptr);
+    ResetSettings();
+  }
+  bool Ok() const { return m_Ok; }
+
+  void Frame(double dt = 1.0 / 60.0) {
+    m_Clock.Advance(dt);
+    if (FAILED(m_Game->Frame())) m_Ok = false;
+  }
+
+  // Asks for the level with a fully equipped ship; true once it is built.
+  // *buildMs is the time of the frame that built it.
+  bool BuildLevel(int level, double* buildMs) {
+    g_LevelIndex = level;
+    g_Difficulty = 4;
+    for (int word : {HWS_LASER_COUNT, HWS_BEAM_COUNT, HWS_PLASMA_COUNT, HWS_LIGHTNING_COUNT, HWS_ROCKET_COUNT,
+                     HWS_ROCKET2_COUNT})
+      g_WeaponState[word] = 4;
+    g_WeaponState[HWS_ROCKET_AMMO] = g_WeaponState[HWS_ROCKET2_AMMO] = 99;
+    g_WeaponState[HWS_SHIELD_KIND] = 2;
+    g_WeaponState[HWS_SHIELD_LEVEL0 + 2] = 5;
+    g_CommandManager->Post("change_interface", "loading", "0,0", 0);
+    for (int i = 0; m_Ok && i < 2000 && !m_Game->LevelLoaded(); ++i) {
+      const auto start = Clock::now();
+      Frame();
+      if (m_Game->LevelLoaded() && buildMs) *buildMs = Milliseconds(Clock::now() - start);
+    }
+    return m_Ok && m_Game->LevelLoaded();
+  }
+
+  // Starts play and brings the mission straight into its busiest wave, on
+  // until every ship of that wave is out; the player's trigger held down.
+  bool EnterBusiestWave() {
+    g_CommandManager->Post("change_game_mode", "start_game", "", 0);
+    for (int i = 0; m_Ok && i < 2000 && !m_Game->Interface()->Playing(); ++i) Frame();
+    m_Mission = dynamic_cast<CHArcadeMission*>(m_Game->Mission());
+    if (!m_Ok || !m_Mission || m_Mission->m_Waves.empty()) return false;
+    size_t busiest = 0;
+    for (size_t i = 0; i < m_Mission->m_Waves.size(); ++i)
+      if (m_Mission->m_Waves[i].m_LiveCount > m_Mission->m_Waves[busiest].m_LiveCount) busiest = i;
+    m_Mission->m_StartDelay = CHArcadeMission::kStartDelay;
+    m_Mission->m_ReadyPosted = true;
+    m_Mission->m_WaveIndex = static_cast<int32_t>(busiest);
+    m_Wave = &m_Mission->m_Waves[busiest];
+    for (int i = 0; m_Ok && i < 3000 && !AllOut(); ++i) PlayFrame(1.0 / 20.0);
+    // Into the heart of the fight: the wave's ships close in and fire.
+    for (int i = 0; m_Ok && i < 120; ++i) PlayFrame();
+    return m_Ok;
+  }
+
+  // One frame of the fight: the wave does not time out, the trigger stays
+  // down and the guns cycle through the groups, a group a second.
+  void PlayFrame(double dt = 1.0 / 60.0) {
+    static const char* const kGroups[] = {"lasers", "beamlasers", "plasma", "lightning", "rockets", "rockets2"};
+    m_Mission->m_WaveTimer = 0.0f;
+    g_CommandManager->Post("keyboard", "fire", "1", 0);
+    if (m_PlayFrames % 60 == 0) g_CommandManager->Post("keyboard", kGroups[(m_PlayFrames / 60) % 6], "1", 0);
+    ++m_PlayFrames;
+    Frame(dt);
+  }
+
+  // The wave's ships still flying.
+  int Flying() const {
+    int count = 0;
+    for (const CHEnemy* e : g_Enemies)
+      if (e->IsVisible() && !e->m_Done) ++count;
+    return count;
+  }
+
+  int WaveShips() const { return m_Wave ? m_Wave->m_LiveCount : 0; }
+
+ private:
+  bool AllOut() const {
+    for (auto* groups : {&m_Wave->m_FighterGroups, &m_Wave->m_DestroyerGroups})
+      for (const CHEnemyGroup& g : *groups)
+        for (const auto& e : g.m_Enemies)
+          if (!e->IsVisible()) return false;
+    return true;
+  }
+
+  bool m_GL;
+  std::unique_ptr<CHSdlWindowSystem> m_Sdl;
+  CHNullWindowSystem m_NullWindows;
+  CHManualClock m_Clock;
+  CHNullInputBackend m_Input;
+  std::unique_ptr<CHGame> m_Game;
+  CHArcadeMission* m_Mission = nullptr;
+  CHMissionWave* m_Wave = nullptr;
+  int m_PlayFrames = 0;
+  bool m_Ok = false;
+};
+
+// The heaviest level, found once per process on the null backends.
+int TheHeaviestLevel() {
+  static const int level = [] {
+    RunFolder folder;
+    LevelGame game(false);
+    return game.Ok() ? HeaviestLevel() : HMISSION_COUNT - 1;
+  }();
+  return level;
+}
+
+// Frames of the busiest wave, each timed; the median and the 90th percentile
+// become counters.
+void RunWaveFrames(benchmark::State& state, bool gl) {
+  const int level = TheHeaviestLevel();
+  RunFolder folder;
+  LevelGame game(gl);
+  if (!game.Ok() || !game.BuildLevel(level, nullptr) || !game.EnterBusiestWave()) {
+    state.SkipWithError("the level did not start");
+    return;
+  }
+  if (gl && !g_Graphics->m_PostEffects.BloomReady()) {
+    state.SkipWithError("no bloom");
+    return;
+  }
+  std::vector<double> times;
+  double flying = 0.0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    const double cpuStart = ThreadMs();
+    game.PlayFrame();
+    // On the null device the figure is the frame's CPU time; on OpenGL the
+    // wall time (the driver draws on threads of its own).
+    const double ms = gl ? Milliseconds(Clock::now() - start) : ThreadMs() - cpuStart;
+    state.SetIterationTime(ms / 1000.0);
+    times.push_back(ms);
+    flying += game.Flying();
+  }
+  std::sort(times.begin(), times.end());
+  state.counters["median_ms"] = times[times.size() / 2];
+  state.counters["p90_ms"] = times[times.size() * 9 / 10];
+  state.counters["level"] = level + 1;
+  state.counters["wave_ships"] = game.WaveShips();
+  state.counters["mean_flying"] = flying / static_cast<double>(times.size());
+}
+
+void BM_HeaviestWaveFrameNull(benchmark::State& state) { RunWaveFrames(state, false); }
+BENCHMARK(BM_HeaviestWaveFrameNull)->Unit(benchmark::kMillisecond)->Iterations(kFrames)->UseManualTime();
+
+void BM_HeaviestWaveFrameGL(benchmark::State& state) {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    state.SkipWithError("no display");
+    return;
+  }
+  RunWaveFrames(state, true);
+}
+BENCHMARK(BM_HeaviestWaveFrameGL)->Unit(benchmark::kMillisecond)->Iterations(300)->UseManualTime();
+
+void BM_HeaviestLevelBuild(benchmark::State& state) {
+  const int level = TheHeaviestLevel();
+  for (auto _ : state) {
+    state.PauseTiming();
+    double ms = 0.0;
+    {
+      RunFolder folder;
+      LevelGame game(false);
+      if (!game.Ok() || !game.BuildLevel(level, &ms)) {
+        state.SkipWithError("the level was not built");
+        return;
+      }
+    }
+    state.SetIterationTime(ms / 1000.0);
+    state.ResumeTiming();
+  }
+  state.counters["level"] = level + 1;
+}
+BENCHMARK(BM_HeaviestLevelBuild)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
+// Run alone (--benchmark_filter) for a figure that no earlier benchmark's
+// peak hides.
+void BM_LevelPeakMemory(benchmark::State& state) {
+  const int level = TheHeaviestLevel();
+  long before = 0, after = 0;
+  for (auto _ : state) {
+    RunFolder folder;
+    LevelGame game(false);
+    before = PeakResidentKb();
+    if (!game.Ok() || !game.BuildLevel(level, nullptr) || !game.EnterBusiestWave()) {
+      state.SkipWithError("the level did not start");
+      return;
+    }
+    for (int i = 0; i < kFrames; ++i) game.PlayFrame();
+    after = PeakResidentKb();
+  }
+  state.counters["peak_growth_mb"] = static_cast<double>(after - before) / 1024.0;
+  state.counters["peak_rss_mb"] = static_cast<double>(after) / 1024.0;
+}
+BENCHMARK(BM_LevelPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_DataBuild(benchmark::State& state) {
+  const fs::path out = fs::temp_directory_path() / ("halvo-data-bench-" + std::to_string(::getpid()));
+  const std::string data = std::string(HALVO_SOURCE_DIR) + "/data";
+  int status = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(out);
+    const std::string outText = out.string();
+    std::vector<std::string> args = {"halvo_build", "--data", data, "--out", outText};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    state.ResumeTiming();
+    status = RunDataBuilder(static_cast<int>(argv.size()), argv.data());
+  }
+  std::error_code ec;
+  fs::remove_all(out, ec);
+  if (status != 0) state.SkipWithError("the data build failed");
+}
+BENCHMARK(BM_DataBuild)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
