@@ -16,11 +16,13 @@
 // The heaviest level is the mission whose busiest wave has the most ships.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -267,9 +269,267 @@ int TheHeaviestLevel() {
   return level;
 }
 
+// What one frame asks of OpenGL: draw calls, vertices (or indices) drawn,
+// fragments that reached a target, clears, blits and target switches. The
+// drawing calls are counted through the loader's entry points; the fragments
+// through an occlusion query around the frame.
+struct GLFrameLoad {
+  double draws = 0, vertices = 0, fragments = 0, clears = 0, blits = 0, binds = 0;
+};
+GLFrameLoad* g_Counting = nullptr;
+decltype(epoxy_glDrawArrays) g_RealDrawArrays;
+decltype(epoxy_glDrawElementsBaseVertex) g_RealDrawElementsBaseVertex;
+decltype(epoxy_glDrawRangeElementsBaseVertex) g_RealDrawRangeElementsBaseVertex;
+decltype(epoxy_glClear) g_RealClear;
+decltype(epoxy_glBlitFramebuffer) g_RealBlitFramebuffer;
+decltype(epoxy_glBindFramebuffer) g_RealBindFramebuffer;
+
+void CountDrawArrays(GLenum mode, GLint first, GLsizei count) {
+  g_Counting->draws += 1;
+  g_Counting->vertices += count;
+  g_RealDrawArrays(mode, first, count);
+}
+void CountDrawElementsBaseVertex(GLenum mode, GLsizei count, GLenum type, const void* indices, GLint base) {
+  g_Counting->draws += 1;
+  g_Counting->vertices += count;
+  g_RealDrawElementsBaseVertex(mode, count, type, indices, base);
+}
+void CountDrawRangeElementsBaseVertex(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type,
+                                      const void* indices, GLint base) {
+  g_Counting->draws += 1;
+  g_Counting->vertices += count;
+  g_RealDrawRangeElementsBaseVertex(mode, start, end, count, type, indices, base);
+}
+void CountClear(GLbitfield mask) {
+  g_Counting->clears += 1;
+  g_RealClear(mask);
+}
+void CountBlitFramebuffer(GLint a, GLint b, GLint c, GLint d, GLint e, GLint f, GLint g, GLint h, GLbitfield mask,
+                          GLenum filter) {
+  g_Counting->blits += 1;
+  g_RealBlitFramebuffer(a, b, c, d, e, f, g, h, mask, filter);
+}
+void CountBindFramebuffer(GLenum target, GLuint framebuffer) {
+  g_Counting->binds += 1;
+  g_RealBindFramebuffer(target, framebuffer);
+}
+
+// Counts the calls of `frames` runs of `frame` (the entry points are resolved
+// by then: the game has drawn before) and gives the mean of a frame.
+template <class Frame>
+GLFrameLoad MeasureGLLoad(int frames, Frame frame) {
+  GLFrameLoad total;
+  g_Counting = &total;
+  g_RealDrawArrays = epoxy_glDrawArrays;
+  g_RealDrawElementsBaseVertex = epoxy_glDrawElementsBaseVertex;
+  g_RealDrawRangeElementsBaseVertex = epoxy_glDrawRangeElementsBaseVertex;
+  g_RealClear = epoxy_glClear;
+  g_RealBlitFramebuffer = epoxy_glBlitFramebuffer;
+  g_RealBindFramebuffer = epoxy_glBindFramebuffer;
+  epoxy_glDrawArrays = CountDrawArrays;
+  epoxy_glDrawElementsBaseVertex = CountDrawElementsBaseVertex;
+  epoxy_glDrawRangeElementsBaseVertex = CountDrawRangeElementsBaseVertex;
+  epoxy_glClear = CountClear;
+  epoxy_glBlitFramebuffer = CountBlitFramebuffer;
+  epoxy_glBindFramebuffer = CountBindFramebuffer;
+  GLuint query = 0;
+  glGenQueries(1, &query);
+  for (int i = 0; i < frames; ++i) {
+    glBeginQuery(GL_SAMPLES_PASSED, query);
+    frame();
+    glEndQuery(GL_SAMPLES_PASSED);
+    GLuint64 samples = 0;
+    glGetQueryObjectui64v(query, GL_QUERY_RESULT, &samples);
+    total.fragments += static_cast<double>(samples);
+  }
+  glDeleteQueries(1, &query);
+  epoxy_glDrawArrays = g_RealDrawArrays;
+  epoxy_glDrawElementsBaseVertex = g_RealDrawElementsBaseVertex;
+  epoxy_glDrawRangeElementsBaseVertex = g_RealDrawRangeElementsBaseVertex;
+  epoxy_glClear = g_RealClear;
+  epoxy_glBlitFramebuffer = g_RealBlitFramebuffer;
+  epoxy_glBindFramebuffer = g_RealBindFramebuffer;
+  g_Counting = nullptr;
+  for (double* v : {&total.draws, &total.vertices, &total.fragments, &total.clears, &total.blits, &total.binds})
+    *v /= frames;
+  return total;
+}
+
+const char* kBareVertex = R"(#version 330 core
+layout(location = 0) in vec3 p;
+layout(location = 1) in vec2 t;
+layout(location = 2) in vec4 c;
+uniform mat4 m;
+out vec2 uv;
+out vec4 colour;
+void main() {
+  uv = t;
+  colour = c;
+  gl_Position = m * vec4(p, 1.0);
+}
+)";
+const char* kBareFragment = R"(#version 330 core
+in vec2 uv;
+in vec4 colour;
+uniform sampler2D picture;
+out vec4 o;
+void main() { o = texture(picture, uv) * colour; }
+)";
+
+GLuint CompileBare(GLenum type, const char* text) {
+  GLuint s = glCreateShader(type);
+  glShaderSource(s, 1, &text, nullptr);
+  glCompileShader(s);
+  return s;
+}
+
+// The reference: a lean OpenGL program that asks the same of the driver as
+// the measured frame: as many draw calls, each of its share of the vertices
+// as textured, tinted, blended triangles whose areas add up to the frame's
+// fragments, a matrix upload per draw, into an offscreen colour and depth
+// target, the same number of clears and target switches, the blits, then the
+// copy to the window and the swap. Wall time per frame, median.
+double BareFrameMedianMs(const GLFrameLoad& load, int frames) {
+  constexpr int kW = 1024, kH = 768;
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_Window* window = SDL_CreateWindow("bare", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (!window) return 0.0;
+  SDL_GLContext context = SDL_GL_CreateContext(window);
+  if (!context) {
+    SDL_DestroyWindow(window);
+    return 0.0;
+  }
+  SDL_GL_MakeCurrent(window, context);
+  SDL_GL_SetSwapInterval(0);
+
+  const int draws = std::max(1, static_cast<int>(std::lround(load.draws)));
+  const int triangles = std::max(1, static_cast<int>(std::lround(load.vertices / draws / 3.0)));
+  // Each triangle is half of a square of twice its share of the fragments.
+  const double area = load.fragments / draws / triangles;
+  const float side = static_cast<float>(std::min(2.0, std::sqrt(2.0 * area / (kW * kH)) * 2.0));
+  struct V {
+    float x, y, z, u, v;
+    uint8_t c[4];
+  };
+  std::vector<V> vertices;
+  for (int t = 0; t < triangles; ++t) {
+    // Spread over the screen, as a scene's objects are.
+    const float room = std::max(0.0f, 2.0f - side);
+    const float x0 = -1.0f + room * std::fmod(static_cast<float>(t) * 0.6180340f, 1.0f);
+    const float y0 = -1.0f + room * std::fmod(static_cast<float>(t) * 0.7548777f, 1.0f);
+    const float x1 = x0 + side, y1 = y0 + side;
+    if (t % 2 == 0) {
+      vertices.push_back({x0, y0, 0.5f, 0, 0, {255, 200, 160, 160}});
+      vertices.push_back({x1, y0, 0.5f, 1, 0, {255, 200, 160, 160}});
+      vertices.push_back({x0, y1, 0.5f, 0, 1, {255, 200, 160, 160}});
+    } else {
+      vertices.push_back({x1, y0, 0.5f, 1, 0, {160, 200, 255, 160}});
+      vertices.push_back({x1, y1, 0.5f, 1, 1, {160, 200, 255, 160}});
+      vertices.push_back({x0, y1, 0.5f, 0, 1, {160, 200, 255, 160}});
+    }
+  }
+  GLuint program = glCreateProgram();
+  GLuint vs = CompileBare(GL_VERTEX_SHADER, kBareVertex), fs = CompileBare(GL_FRAGMENT_SHADER, kBareFragment);
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glUseProgram(program);
+  const GLint matrix = glGetUniformLocation(program, "m");
+  GLuint vao, vbo, texture, fbo[2], color[2], depth;
+  glGenVertexArrays(1, &vao);
+  glBindVertexArray(vao);
+  glGenBuffers(1, &vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(V)), vertices.data(),
+               GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(0));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(12));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(V), reinterpret_cast<void*>(20));
+  std::vector<uint32_t> pixels(256 * 256);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u);
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 256, 256, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glGenFramebuffers(2, fbo);
+  glGenTextures(2, color);
+  glGenRenderbuffers(1, &depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kW, kH);
+  for (int i = 0; i < 2; ++i) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo[i]);
+    glBindTexture(GL_TEXTURE_2D, color[i]);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kW, kH, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color[i], 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+  }
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glViewport(0, 0, kW, kH);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_DEPTH_TEST);
+
+  const int clears = static_cast<int>(std::lround(load.clears));
+  const int binds = std::max(1, static_cast<int>(std::lround(load.binds)));
+  const int blits = std::max(1, static_cast<int>(std::lround(load.blits)));
+  const int drawsPerBind = std::max(1, draws / binds);
+  auto frame = [&] {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo[0]);
+    for (int c = 0; c < clears; ++c) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    int bound = 0;
+    for (int d = 0; d < draws; ++d) {
+      if (d % drawsPerBind == 0 && bound < binds) glBindFramebuffer(GL_FRAMEBUFFER, fbo[bound++ % 2]);
+      float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+      m[12] = std::fmod(static_cast<float>(d) * 0.5698403f, 1.0f) * 0.5f - 0.25f;
+      m[13] = std::fmod(static_cast<float>(d) * 0.3247180f, 1.0f) * 0.5f - 0.25f;
+      glUniformMatrix4fv(matrix, 1, GL_FALSE, m);
+      glDrawArrays(GL_TRIANGLES, 0, triangles * 3);
+    }
+    for (int b = 0; b + 1 < blits; ++b) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo[b % 2]);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo[(b + 1) % 2]);
+      glBlitFramebuffer(0, 0, kW, kH, 0, 0, kW, kH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo[0]);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, kW, kH, 0, kH, kW, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    SDL_GL_SwapWindow(window);
+  };
+  for (int i = 0; i < 5; ++i) frame();
+  std::vector<double> times;
+  for (int i = 0; i < frames; ++i) {
+    const auto start = Clock::now();
+    frame();
+    times.push_back(Milliseconds(Clock::now() - start));
+  }
+  std::sort(times.begin(), times.end());
+
+  glDeleteBuffers(1, &vbo);
+  glDeleteTextures(1, &texture);
+  glDeleteTextures(2, color);
+  glDeleteRenderbuffers(1, &depth);
+  glDeleteFramebuffers(2, fbo);
+  glDeleteVertexArrays(1, &vao);
+  glDeleteProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  SDL_GL_MakeCurrent(window, nullptr);
+  SDL_GL_DeleteContext(context);
+  SDL_DestroyWindow(window);
+  return times[times.size() / 2];
+}
+
 // Frames of the busiest wave, each timed; the median and the 90th percentile
-// become counters.
-void RunWaveFrames(benchmark::State& state, bool gl) {
+// become counters. On OpenGL the same frames' load is measured and drawn
+// again by the lean program (counters bare_median_ms and ratio).
+void RunWaveFrames(benchmark::State& state, bool gl, GLFrameLoad* glLoad = nullptr) {
   const int level = TheHeaviestLevel();
   RunFolder folder;
   LevelGame game(gl);
@@ -294,12 +554,21 @@ void RunWaveFrames(benchmark::State& state, bool gl) {
     times.push_back(ms);
     flying += game.Flying();
   }
+  GLFrameLoad load;
+  if (gl && glLoad) load = MeasureGLLoad(30, [&game] { game.PlayFrame(); });
   std::sort(times.begin(), times.end());
-  state.counters["median_ms"] = times[times.size() / 2];
+  const double median = times[times.size() / 2];
+  state.counters["median_ms"] = median;
   state.counters["p90_ms"] = times[times.size() * 9 / 10];
   state.counters["level"] = level + 1;
   state.counters["wave_ships"] = game.WaveShips();
   state.counters["mean_flying"] = flying / static_cast<double>(times.size());
+  if (gl) {
+    state.counters["draws"] = load.draws;
+    state.counters["fragments"] = load.fragments;
+    state.counters["vertices"] = load.vertices;
+    *glLoad = load;
+  }
 }
 
 void BM_HeaviestWaveFrameNull(benchmark::State& state) { RunWaveFrames(state, false); }
@@ -310,7 +579,13 @@ void BM_HeaviestWaveFrameGL(benchmark::State& state) {
     state.SkipWithError("no display");
     return;
   }
-  RunWaveFrames(state, true);
+  GLFrameLoad load;
+  RunWaveFrames(state, true, &load);
+  if (load.draws <= 0.0) return;
+  // The lean program's turn, on a window of its own once the game's is gone.
+  const double bare = BareFrameMedianMs(load, 300);
+  state.counters["bare_median_ms"] = bare;
+  if (bare > 0.0) state.counters["ratio"] = state.counters["median_ms"] / bare;
 }
 BENCHMARK(BM_HeaviestWaveFrameGL)->Unit(benchmark::kMillisecond)->Iterations(300)->UseManualTime();
 
