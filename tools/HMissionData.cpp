@@ -17,6 +17,7 @@ bool Fail(std::string* error, const std::string& message) {
 }
 
 std::string Number(float v) {
+  if (v == 0.0f) v = 0.0f;  // no "-0" in the files
   char text[32];
   std::snprintf(text, sizeof(text), "%g", static_cast<double>(v));
   return text;
@@ -97,7 +98,7 @@ const std::vector<DestroyerDesign>& DestroyerDesigns() {
   static const std::vector<DestroyerDesign> designs = {
       // A picket: a long steel wedge with two engines and light guns.
       {"orange",
-       4.0f,
+       3.0f,
        100.0f,
        50.0f,
        0.0f,
@@ -113,7 +114,7 @@ const std::vector<DestroyerDesign>& DestroyerDesigns() {
        0xFFFFD080},
       // A frigate: broad twin-pod hull in sand and rust, three engines, rockets.
       {"blue",
-       4.5f,
+       3.5f,
        150.0f,
        80.0f,
        0.0f,
@@ -131,7 +132,7 @@ const std::vector<DestroyerDesign>& DestroyerDesigns() {
        0xFF80C8FF},
       // A dreadnought: dark gunmetal, a heavy beam in the prow, four engines.
       {"violet",
-       5.0f,
+       4.0f,
        250.0f,
        120.0f,
        0.0f,
@@ -444,7 +445,7 @@ FighterGroupDesc F(const std::string& spline, float interval, float speed, std::
   return {spline + ".spl", interval, speed, std::move(types)};
 }
 DestroyerGroupDesc D(float bearing, float side, float interval, std::vector<int> types, float height = 40.0f) {
-  return {bearing, 150.0f, height, side, interval, 16.0f, std::move(types)};
+  return {bearing, 100.0f, height, side, interval, 24.0f, std::move(types)};
 }
 
 const std::vector<MissionDesc>& Campaign() {
@@ -539,7 +540,7 @@ const std::vector<MissionDesc>& Campaign() {
         {"TimeDown", 1, 0.05f}},
        {{120, {F("run_45_l", 2.5f, 22, {-8, -8, -8, -8})}, {}},
         {120, {F("run_225_l", 2.0f, 22, {5, 6, 7}), F("run_315_r", 2.0f, 22, {-8, -8})}, {}},
-        {200, {F("run_135_r", 3.0f, 22, {1, 2, 3})}, {D(135, 1, 2.0f, {0}), D(315, -1, 12.0f, {0})}},
+        {200, {F("run_135_r", 3.0f, 22, {1, 2, 3})}, {D(135, 1, 2.0f, {0}), D(315, -1, 4.0f, {0})}},
         {120, {F("dive_180", 2.0f, 23, {-8, -8, -8, -8})}, {}},
         {150, {F("run_0_r", 2.0f, 23, {7, 7, 6, 6})}, {}}}},
       {"Spiders",
@@ -573,7 +574,7 @@ const std::vector<MissionDesc>& Campaign() {
        {{120, {F("run_315_l", 2.5f, 22, {8, 1, 1})}, {}},
         {120, {F("run_135_l", 2.0f, 23, {-10, -10, -10}), F("run_225_r", 2.0f, 23, {-10, -10})}, {}},
         {150, {F("dive_0", 3.0f, 22, {8, 8}), F("run_90_r", 2.0f, 23, {9, 9, 9})}, {}},
-        {200, {F("run_0_l", 2.5f, 23, {-10, -10, -10})}, {D(0, 1, 2.0f, {0}), D(180, 1, 10.0f, {1})}},
+        {200, {F("run_0_l", 2.5f, 23, {-10, -10, -10})}, {D(0, 1, 2.0f, {0}), D(180, 1, 4.0f, {1})}},
         {150, {F("run_270_r", 2.0f, 24, {8, 7, 6, 5})}, {}}}},
       {"Convoy",
        0.5f,
@@ -606,7 +607,7 @@ const std::vector<MissionDesc>& Campaign() {
         {"ForceUp", 1, 0.1f}},
        {{120, {F("run_90_l", 2.0f, 24, {-10, -10, -10}), F("run_270_r", 2.0f, 24, {-10, -10, -10})}, {}},
         {120, {F("dive_180", 2.0f, 24, {8, 8, 9, 9})}, {}},
-        {200, {F("run_45_r", 2.0f, 24, {-11, -11, -11})}, {D(45, 1, 2.0f, {1}), D(225, 1, 12.0f, {0})}},
+        {200, {F("run_45_r", 2.0f, 24, {-11, -11, -11})}, {D(45, 1, 2.0f, {1}), D(225, 1, 4.0f, {0})}},
         {120, {F("run_135_l", 1.8f, 25, {-11, -11, -11, -11}), F("run_315_l", 1.8f, 25, {-11, -11})}, {}},
         {150, {F("dive_270", 2.0f, 25, {8, 7, 7, 6, 6})}, {}}}},
       {"The hammer",
@@ -657,7 +658,7 @@ const std::vector<MissionDesc>& Campaign() {
         {"ForceUp", 2, 0.1f}},
        {{120, {F("run_45_l", 1.8f, 25, {-11, -11, -11, -11, -11})}, {}},
         {120, {F("dive_90", 2.0f, 25, {10, 10}), F("run_270_l", 2.0f, 25, {8, 8, 9})}, {}},
-        {240, {F("run_225_l", 2.5f, 25, {-11, -11, -11})}, {D(225, -1, 2.0f, {2}), D(45, 1, 14.0f, {1})}},
+        {240, {F("run_225_l", 2.5f, 25, {-11, -11, -11})}, {D(225, -1, 2.0f, {2}), D(45, 1, 4.0f, {1})}},
         {120, {F("run_135_r", 1.8f, 25, {-11, -11, -11, -11}), F("run_315_r", 1.8f, 25, {-11, -11, -11})}, {}},
         {150, {F("dive_270", 1.8f, 26, {10, 10, 8, 8})}, {}},
         {150, {F("run_0_l", 1.8f, 26, {-11, -11, -11, -11, -11, -11})}, {}}}},
@@ -677,7 +678,7 @@ const std::vector<MissionDesc>& Campaign() {
         {120, {F("run_180_l", 1.8f, 25, {-12, -12, -12, -12}), F("dive_0", 2.0f, 25, {10, 10})}, {}},
         {240, {F("run_90_l", 2.5f, 25, {-12, -12, -12})}, {D(90, -1, 2.0f, {2})}},
         {150, {F("run_270_r", 2.0f, 26, {11, 8, 8, 7, 7})}, {}},
-        {240, {F("run_45_r", 2.0f, 26, {-12, -12, -12, -12})}, {D(225, 1, 2.0f, {1}), D(45, -1, 12.0f, {1})}},
+        {240, {F("run_45_r", 2.0f, 26, {-12, -12, -12, -12})}, {D(225, 1, 2.0f, {1}), D(45, -1, 4.0f, {1})}},
         {150, {F("dive_180", 1.8f, 26, {11, 10, 10, 9, 9})}, {}}}},
       {"Armada",
        0.5f,
@@ -694,7 +695,7 @@ const std::vector<MissionDesc>& Campaign() {
        {{120, {F("run_135_l", 1.8f, 26, {-12, -12, -12, -12, -12})}, {}},
         {240, {F("run_315_l", 2.5f, 26, {-12, -12, -12})}, {D(315, 1, 2.0f, {1}), D(135, -1, 2.0f, {2})}},
         {150, {F("dive_90", 1.8f, 26, {11, 10, 10}), F("run_225_r", 1.8f, 26, {-12, -12, -12})}, {}},
-        {240, {F("run_0_r", 2.5f, 26, {-12, -12, -12})}, {D(0, 1, 2.0f, {2}), D(180, -1, 14.0f, {1})}},
+        {240, {F("run_0_r", 2.5f, 26, {-12, -12, -12})}, {D(0, 1, 2.0f, {2}), D(180, -1, 4.0f, {1})}},
         {150, {F("run_90_r", 1.6f, 27, {-12, -12, -12, -12, -12, -12})}, {}},
         {150, {F("dive_270", 1.8f, 27, {11, 11, 10, 10})}, {}}}},
       {"Torvik's gate",
@@ -713,9 +714,9 @@ const std::vector<MissionDesc>& Campaign() {
         {240, {F("run_90_l", 2.5f, 27, {-12, -12, -12})}, {D(90, 1, 2.0f, {2}), D(270, 1, 2.0f, {1})}},
         {150, {F("dive_0", 1.6f, 27, {11, 11, 10}), F("dive_180", 1.6f, 27, {10, 8, 8})}, {}},
         {150, {F("run_225_l", 1.6f, 27, {-12, -12, -12, -12, -12, -12})}, {}},
-        {260, {F("run_45_r", 2.5f, 27, {-12, -12, -12})}, {D(45, -1, 2.0f, {2}), D(225, 1, 12.0f, {2})}},
+        {260, {F("run_45_r", 2.5f, 27, {-12, -12, -12})}, {D(45, -1, 2.0f, {2}), D(225, 1, 4.0f, {2})}},
         {150, {F("run_315_r", 1.6f, 28, {11, 11, 10, 10, 8, 8})}, {}},
-        {300, {F("dive_90", 2.0f, 28, {-12, -12, -12, -12})}, {D(315, 1, 2.0f, {2}), D(135, 1, 16.0f, {1})}}}},
+        {300, {F("dive_90", 2.0f, 28, {-12, -12, -12, -12})}, {D(315, 1, 2.0f, {2}), D(135, 1, 4.0f, {1})}}}},
   };
   return missions;
 }
@@ -783,12 +784,15 @@ std::string MakeMissionText(int levelIndex) {
       for (int type : g.types) t += "type: " + std::to_string(type) + "\n";
     }
     t += "destroyer_groups: " + std::to_string(w.destroyers.size()) + "\n";
+    float lift = 0.0f;
     for (const DestroyerGroupDesc& g : w.destroyers) {
       // The course passes the ship at the bearing, crossing it sideways;
-      // it starts 220 units before its closest approach.
-      const D3DXVECTOR3 closest = Polar(g.pass, g.bearing, g.height);
+      // it starts 160 units before its closest approach. A wave's later
+      // groups fly higher, so the ships of a wave keep their own depths.
+      const D3DXVECTOR3 closest = Polar(g.pass, g.bearing, g.height + lift);
+      lift += 30.0f;
       const D3DXVECTOR3 dir = Polar(g.side, g.bearing + 90.0f, 0.0f);
-      const D3DXVECTOR3 start = closest - dir * 220.0f;
+      const D3DXVECTOR3 start = closest - dir * 160.0f;
       t += "course: " + Vector(D3DXVECTOR3(std::round(start.x), std::round(start.y), std::round(start.z))) + " " +
            Vector(D3DXVECTOR3(std::round(dir.x * 1000.0f) / 1000.0f, std::round(dir.y * 1000.0f) / 1000.0f, 0.0f)) +
            " 30 30 10\ninterval: " + Number(g.interval) + "\nspeed: " + Number(g.speed) +

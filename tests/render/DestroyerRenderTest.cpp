@@ -19,6 +19,7 @@
 #include "Halvo/scene/HSceneObject.h"
 #include "game/enemies/HDestroyer.h"
 #include "game/enemies/HEnemyRegistry.h"
+#include "game/enemies/HFighter.h"
 #include "game/mission/HBonuses.h"
 #include "platform/gl/HGLDevice.h"
 #include "support/TestUtil.h"
@@ -55,6 +56,7 @@ class DestroyerRenderTest : public ::testing::Test {
   }
   void TearDown() override {
     m_Ships.clear();
+    m_Escort.clear();
     m_Bonuses.reset();
     g_Enemies.clear();
     g_CommandManager = m_SavedCommands;
@@ -68,6 +70,7 @@ class DestroyerRenderTest : public ::testing::Test {
 
   std::vector<uint32_t> Frame() {
     for (auto& d : m_Ships) d->Update(0.0f);
+    for (auto& f : m_Escort) f->Update(0.0f);
     if (m_Bonuses)
       for (auto& c : m_Bonuses->m_Carriers) c.carrier->Update(0.0f);
     EXPECT_EQ(m_Graphics->Render(), S_OK);
@@ -125,6 +128,7 @@ class DestroyerRenderTest : public ::testing::Test {
   CHCommandManager* m_SavedCommands = nullptr;
   std::vector<std::unique_ptr<CHDestroyer>> m_Ships;
   std::unique_ptr<CHBonuses> m_Bonuses;
+  std::vector<std::unique_ptr<CHFighter>> m_Escort;
 
   void Look(const D3DXVECTOR3& eye, const D3DXVECTOR3& at, float far) {
     m_Camera.m_Eye = eye;
@@ -207,6 +211,41 @@ TEST_F(DestroyerRenderTest, ElevenCarriersInTheirOwnColours) {
     Around(pixels, places[i], 12, &lit);
     EXPECT_GT(lit, 60) << "carrier " << i << " is drawn";
   }
+}
+
+// As the player sees a destroyer of the later levels pass with its escort:
+// a capital ship that fills a good part of the view, fighters small beside it.
+TEST_F(DestroyerRenderTest, ADestroyerCrossesTheViewWithItsEscort) {
+  ASSERT_EQ(m_Graphics->Init(nullptr), S_OK);
+  g_Graphics = m_Graphics.get();
+  Look(D3DXVECTOR3(0.0f, 0.0f, 0.0f), D3DXVECTOR3(-100.0f, 0.0f, 12.0f), 1000.0f);
+  auto d = std::make_unique<CHDestroyer>(2);
+  ASSERT_EQ(d->Load(), S_OK);
+  d->m_Armed = 0;
+  d->SetPosition(D3DXVECTOR3(-110.0f, 30.0f, 25.0f));
+  d->SetVisible(true);
+  d->SetEngineSound(1.0f, 0.0f, 0.0f);
+  d->SetDirection(D3DXVECTOR3(0.0f, -1.0f, 0.0f));
+  m_Ships.push_back(std::move(d));
+  const D3DXVECTOR3 escort[] = {{-50.0f, -14.0f, 4.0f}, {-60.0f, 10.0f, -2.0f}, {-45.0f, 22.0f, 8.0f}};
+  for (int i = 0; i < 3; ++i) {
+    auto f = std::make_unique<CHFighter>(i + 1);
+    ASSERT_EQ(f->Load(), S_OK);
+    f->m_Armed = 0;
+    f->SetVisible(true);
+    f->m_Life = f->m_MaxLife;
+    f->SetPosition(escort[i]);
+    D3DXMATRIX turn;
+    D3DXMatrixRotationZ(&turn, 1.2f + 0.3f * static_cast<float>(i));
+    f->m_Rotation = turn;
+    f->SetPartsLocalMatrix(turn);
+    m_Escort.push_back(std::move(f));
+  }
+  const std::vector<uint32_t> pixels = Frame();
+  WritePpm(HALVO_BUILD_DIR "/crossing.ppm", pixels);
+  int lit = 0;
+  for (uint32_t p : pixels) lit += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) > 60 ? 1 : 0;
+  EXPECT_GT(lit, kW * kH / 10) << "the destroyer fills a good part of the view";
 }
 
 }  // namespace

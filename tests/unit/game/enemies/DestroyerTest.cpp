@@ -184,7 +184,10 @@ TEST_F(DestroyerTest, EnginesAreShotOutInOrderAndTheDeathFollows) {
     ASSERT_EQ(d->Update(0.05f), S_OK);
     if (!d->m_Done) dying += 0.05f;
     for (const CHCommand& c : Mail("f_exp", "pos")) blasts += c.argument.rfind("4,", 0) == 0 ? 1 : 0;
-    scores += static_cast<int>(Mail("game_interface", "score").size());
+    for (const CHCommand& c : Mail("game_interface", "score")) {
+      ++scores;
+      EXPECT_EQ(c.argument, "100");
+    }
     explosions += static_cast<int>(Mail("d_exp", "object").size());
     rewards += static_cast<int>(Mail("game_interface", "small_message").size());
     for (const CHCommand& c : Mail("game_interface", "enemy_hit")) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Halvo/core/HCommandManager.h"
+#include "platform/HRandom.h"
 #include "unit/game/mission/MissionTestSupport.h"
 
 namespace {
@@ -12,6 +13,7 @@ class CampaignTest : public missiontest::Fixture, public ::testing::WithParamInt
 
 TEST_P(CampaignTest, TheMissionIsWon) {
   const int level = GetParam();
+  HSrand(static_cast<uint32_t>(1000 + level));
   auto mission = LoadMission(level);
   ASSERT_FALSE(mission->m_Waves.empty());
   int ships = 0, destroyers = 0;
