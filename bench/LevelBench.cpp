@@ -179,7 +179,7 @@ class LevelGame {
 
   // Asks for the level with a fully equipped ship; true once it is built.
   // *buildMs is the time of the frame that built it.
-  bool BuildLevel(int level, double* buildMs) {
+  bool BuildLevel(int level, double* buildMs, double* buildCpuMs = nullptr) {
     g_LevelIndex = level;
     g_Difficulty = 4;
     for (int word : {HWS_LASER_COUNT, HWS_BEAM_COUNT, HWS_PLASMA_COUNT, HWS_LIGHTNING_COUNT, HWS_ROCKET_COUNT,
@@ -191,8 +191,10 @@ class LevelGame {
     g_CommandManager->Post("change_interface", "loading", "0,0", 0);
     for (int i = 0; m_Ok && i < 2000 && !m_Game->LevelLoaded(); ++i) {
       const auto start = Clock::now();
+      const double cpuStart = ThreadMs();
       Frame();
       if (m_Game->LevelLoaded() && buildMs) *buildMs = Milliseconds(Clock::now() - start);
+      if (m_Game->LevelLoaded() && buildCpuMs) *buildCpuMs = ThreadMs() - cpuStart;
     }
     return m_Ok && m_Game->LevelLoaded();
   }
@@ -591,21 +593,25 @@ BENCHMARK(BM_HeaviestWaveFrameGL)->Unit(benchmark::kMillisecond)->Iterations(300
 
 void BM_HeaviestLevelBuild(benchmark::State& state) {
   const int level = TheHeaviestLevel();
+  double cpu = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
-    double ms = 0.0;
+    double ms = 0.0, cpuMs = 0.0;
     {
       RunFolder folder;
       LevelGame game(false);
-      if (!game.Ok() || !game.BuildLevel(level, &ms)) {
+      if (!game.Ok() || !game.BuildLevel(level, &ms, &cpuMs)) {
         state.SkipWithError("the level was not built");
         return;
       }
     }
     state.SetIterationTime(ms / 1000.0);
+    cpu += cpuMs;
     state.ResumeTiming();
   }
   state.counters["level"] = level + 1;
+  // The thread's CPU time of the build, steadier than the wall time on a busy machine.
+  state.counters["cpu_ms"] = cpu / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_HeaviestLevelBuild)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
