@@ -88,6 +88,9 @@ HRESULT CHRocketGuns::Init() {
     m_Unguided.push_back(unguided);
     m_Streaks.push_back(streak);
     m_Homing.push_back(homing);
+    if (i == 0)
+      m_SkipHidden =
+          SkipsUpdatesWhileHidden(unguided) && SkipsUpdatesWhileHidden(homing) && SkipsUpdatesWhileHidden(streak);
     m_StreakSprites.push_back(dynamic_cast<CHAutoSprite*>(streak->GetPart("autosprite0")));
     m_UnguidedFlames.push_back(dynamic_cast<CHSprite*>(unguided->GetPart("sprite0")));
     m_HomingFlames.push_back(dynamic_cast<CHSprite*>(homing->GetPart("sprite0")));

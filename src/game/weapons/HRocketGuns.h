@@ -88,6 +88,8 @@ class CHRocketGuns : public CHWeapon {
   std::vector<float> m_Ages;
   std::vector<CHGameObject*> m_Unguided;  // owned
   std::vector<CHGameObject*> m_Streaks;   // owned
+  // Hidden rockets and streaks skip their updates (see SkipsUpdatesWhileHidden).
+  bool m_SkipHidden = false;
   std::vector<CHAutoSprite*> m_StreakSprites;
   std::vector<CHSprite*> m_UnguidedFlames;  // the rockets' parts "sprite0", or null
   std::vector<CHSprite*> m_HomingFlames;
