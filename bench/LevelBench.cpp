@@ -7,8 +7,8 @@
 //    percentile of the frame's CPU time (ms) and the ships still flying.
 //  - BM_HeaviestLevelBuild: the frame that builds that level (its mission,
 //    ship, guns, sky and effect managers), on the null device.
-//  - BM_LevelPeakMemory: the growth of the peak resident set over the level
-//    build and ten seconds of frames of the busiest wave.
+//  - BM_LevelPeakMemory: the peak resident set over the level build and ten
+//    seconds of frames of the busiest wave, above the resident set before.
 //  - BM_HeaviestWaveFrameGL: the same frame on the OpenGL device at
 //    1024 x 768, bloom on, unpaced (needs a display; Xvfb will do).
 //  - BM_DataBuild: the data builder on the default data set into a
@@ -101,11 +101,25 @@ double ThreadMs() {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
+// The peak resident set of the process (kB), and its reset to the present
+// resident set, so that a measurement sees no earlier peak.
 long PeakResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
 }
+long ResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // The level whose busiest wave has the most ships (the first of equals),
 // read from the missions of the data set; with the game's globals in place.
@@ -615,15 +629,15 @@ void BM_HeaviestLevelBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_HeaviestLevelBuild)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
-// Run alone (--benchmark_filter) for a figure that no earlier benchmark's
-// peak hides.
+// The peak is reset when the game is in its menus, just before the build.
 void BM_LevelPeakMemory(benchmark::State& state) {
   const int level = TheHeaviestLevel();
   long before = 0, after = 0;
   for (auto _ : state) {
     RunFolder folder;
     LevelGame game(false);
-    before = PeakResidentKb();
+    ResetPeakResident();
+    before = ResidentKb();
     if (!game.Ok() || !game.BuildLevel(level, nullptr) || !game.EnterBusiestWave()) {
       state.SkipWithError("the level did not start");
       return;
