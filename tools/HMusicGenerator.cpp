@@ -686,16 +686,20 @@ bool GenerateMusic(CHDataBuild& build, std::string* error) {
   std::vector<std::vector<uint8_t>> files(names.size());
   std::vector<std::string> errors(names.size());
   std::vector<char> ok(names.size(), 0);
-  // Two tracks at a time: the build machine has two cores.
+  // The tracks are independent: one thread a track, as far as the machine
+  // has cores (at least two). Each track's bytes depend on the track alone.
   std::vector<char> provided(names.size(), 0);
   for (size_t i = 0; i < names.size(); ++i) provided[i] = HasEntry(build, "Music/" + names[i]);
+  const size_t cores = std::max(2u, std::thread::hardware_concurrency());
+  const size_t lanes = std::max<size_t>(1, std::min(names.size(), cores));
   auto work = [&](size_t first) {
-    for (size_t i = first; i < names.size(); i += 2)
+    for (size_t i = first; i < names.size(); i += lanes)
       ok[i] = provided[i] || EncodeMp3(SynthesizeTrack(names[i]), kMusicChannels, kMusicRate, 112, &files[i], &errors[i]);
   };
-  std::thread other(work, 1);
+  std::vector<std::thread> others;
+  for (size_t lane = 1; lane < lanes; ++lane) others.emplace_back(work, lane);
   work(0);
-  other.join();
+  for (std::thread& t : others) t.join();
   for (size_t i = 0; i < names.size(); ++i) {
     if (provided[i]) continue;
     if (!ok[i]) {

@@ -41,6 +41,7 @@ class CHTail : public CHSceneObject {
   const TailPoint* GetNewestPoint() const { return m_pPoints; }
   const D3DXVECTOR3& GetHeadPosition() const { return m_HeadPosition; }
   float GetEmitTimer() const { return m_EmitTimer; }
+  bool HasPendingPoint() const { return m_Pending != 0; }
   float GetShrinkFactor() const { return m_ShrinkFactor; }
 
  private:

@@ -26,6 +26,10 @@ CHBoltGuns::CHBoltGuns(const HBoltKind& kind, CHGameObject* ship, const std::str
       m_Mount(ship, mountName, hasGunNode, muzzleOffset, maximumRecoil),
       m_ShotIdBase(shotIdBase) {}
 
+CHBoltGuns::~CHBoltGuns() {
+  for (CHGameObject* bolt : m_Bolts) delete bolt;
+}
+
 HRESULT CHBoltGuns::Init() {
   if (!m_Mount.Find(m_Kind.source)) return E_FAIL;
   HRESULT hr = S_OK;
@@ -34,7 +38,7 @@ HRESULT CHBoltGuns::Init() {
     hr = MakeWeaponModel(m_Models, m_Kind.definition, &bolt);
     if (FAILED(hr) || !bolt) return HReportError(m_Kind.source, __LINE__, FAILED(hr) ? hr : E_FAIL);
     bolt->SetVisible(false);
-    m_Owned.push_back(bolt);
+    if (i == 0) m_SkipHidden = SkipsUpdatesWhileHidden(bolt);
     m_Bolts.push_back(bolt);
     m_Directions.emplace_back(0.0f, 0.0f, 0.0f);
     m_RangeFactors.push_back(1.0f);
@@ -56,8 +60,16 @@ int CHBoltGuns::FlyingBolts() const {
   return n;
 }
 
+void CHBoltGuns::UpdateBolts(float dt) {
+  for (CHGameObject* bolt : m_Bolts)
+    if (bolt->IsVisible() || !m_SkipHidden) bolt->Update(dt);
+}
+
 HRESULT CHBoltGuns::Update(float dt) {
-  if (!m_Mount.Ready()) return CHWeapon::Update(dt);
+  if (!m_Mount.Ready()) {
+    UpdateBolts(dt);
+    return CHWeapon::Update(dt);
+  }
 
   m_SoundTimer += dt;
   D3DXMATRIX w;
@@ -141,6 +153,7 @@ HRESULT CHBoltGuns::Update(float dt) {
   m_Mount.ShowRecoil();
   m_Mount.SettleRecoil(dt);
   m_Mount.FadeFlash(dt, 0.1f);
+  UpdateBolts(dt);
   const HRESULT hr = CHWeapon::Update(dt);
   if (FAILED(hr)) return HReportError(m_Kind.source, __LINE__, hr);
   return hr;

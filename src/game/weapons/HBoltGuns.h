@@ -47,6 +47,8 @@ class CHBoltGuns : public CHWeapon {
              const D3DXVECTOR3& muzzleOffset, int32_t shotIdBase, float maximumRecoil,
              CHWeaponModels* models = nullptr);
 
+  ~CHBoltGuns() override;
+
   // Finds the gun's nodes and loads the bolt pool.
   HRESULT Init() override;
   // Bolts, firing, light, recoil and flash, then the base update.
@@ -64,7 +66,12 @@ class CHBoltGuns : public CHWeapon {
  private:
   const HBoltKind& m_Kind;
   CHWeaponModels* m_Models;
-  std::vector<CHGameObject*> m_Bolts;  // also in the owned objects
+  // Updates the bolts (the hidden ones only when they must).
+  void UpdateBolts(float dt);
+
+  std::vector<CHGameObject*> m_Bolts;  // owned
+  // Hidden bolts skip their updates (see SkipsUpdatesWhileHidden).
+  bool m_SkipHidden = false;
   std::vector<D3DXVECTOR3> m_Directions;
   std::vector<float> m_RangeFactors;
   float m_SoundTimer = 0.0f;

@@ -11,6 +11,7 @@
 #include "Halvo/scene/HGameObject.h"
 #include "Halvo/scene/HSprite.h"
 #include "Halvo/scene/HTail.h"
+#include "Halvo/scene/HTextureAnimation.h"
 #include "game/enemies/HEnemy.h"
 #include "game/enemies/HEnemyRegistry.h"
 #include "game/shell/HGameState.h"
@@ -144,9 +145,28 @@ void CHRocketGuns::FlyHoming(float dt, const D3DXVECTOR3& launchPoint) {
 }
 
 void CHRocketGuns::DrawHoming(float dt) {
+  // A hidden rocket is neither drawn nor read: a launch places it and sets
+  // its parts' orientation before its next update.
   for (size_t j = 0; j < m_Homing.size(); ++j) {
-    m_Homing[j]->Update(dt);
-    m_Trails[j]->Update(dt);
-    if (g_Graphics) g_Graphics->AddObject(m_Trails[j]);
+    if (m_Homing[j]->IsVisible() || !m_SkipHidden) m_Homing[j]->Update(dt);
+    CHTail* trail = m_Trails[j];
+    // A spent trail (no rocket, at most its last point, nothing to draw and
+    // nothing to emit) only keeps its texture animation going: its next use
+    // starts with Prefill, which sets the rest afresh.
+    if (!m_Homing[j]->IsVisible() && m_SkipHidden && trail->GetPointCount() <= 1 && !trail->HasPendingPoint() &&
+        trail->GetIndexCount() == 0 && trail->m_Children.empty()) {
+      if (g_Settings.Tails && trail->GetTextureAnimation()) trail->GetTextureAnimation()->Update(dt);
+      continue;
+    }
+    trail->Update(dt);
+    if (g_Graphics) g_Graphics->AddObject(trail);
+  }
+}
+
+void CHRocketGuns::UpdateUnguidedModels(float dt) {
+  // Slot by slot, rocket then streak; hidden ones are skipped (see DrawHoming).
+  for (size_t i = 0; i < m_Unguided.size(); ++i) {
+    if (m_Unguided[i]->IsVisible() || !m_SkipHidden) m_Unguided[i]->Update(dt);
+    if (m_Streaks[i]->IsVisible() || !m_SkipHidden) m_Streaks[i]->Update(dt);
   }
 }

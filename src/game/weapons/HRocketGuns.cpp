@@ -52,6 +52,8 @@ CHRocketGuns::CHRocketGuns(CHGameObject* ship, const std::string& mountName, boo
       m_SalvoCount(salvoCount) {}
 
 CHRocketGuns::~CHRocketGuns() {
+  for (CHGameObject* rocket : m_Unguided) delete rocket;
+  for (CHGameObject* streak : m_Streaks) delete streak;
   for (CHGameObject* rocket : m_Homing) delete rocket;
   for (CHTail* trail : m_Trails) delete trail;
 }
@@ -64,7 +66,8 @@ HRESULT CHRocketGuns::Init() {
   const char* trailTexture = salvo ? "tail2.tga" : "tail.tga";
   m_Homing.reserve(HROCKET_SLOTS);
   m_Trails.reserve(HROCKET_SLOTS);
-  m_Owned.reserve(2 * HROCKET_SLOTS);
+  m_Unguided.reserve(HROCKET_SLOTS);
+  m_Streaks.reserve(HROCKET_SLOTS);
   HRESULT hr = S_OK;
   for (int i = 0; i < HROCKET_SLOTS; ++i) {
     CHGameObject* unguided = nullptr;
@@ -82,11 +85,12 @@ HRESULT CHRocketGuns::Init() {
     unguided->SetVisible(false);
     homing->SetVisible(false);
     streak->SetVisible(false);
-    m_Owned.push_back(unguided);
-    m_Owned.push_back(streak);
     m_Unguided.push_back(unguided);
     m_Streaks.push_back(streak);
     m_Homing.push_back(homing);
+    if (i == 0)
+      m_SkipHidden =
+          SkipsUpdatesWhileHidden(unguided) && SkipsUpdatesWhileHidden(homing) && SkipsUpdatesWhileHidden(streak);
     m_StreakSprites.push_back(dynamic_cast<CHAutoSprite*>(streak->GetPart("autosprite0")));
     m_UnguidedFlames.push_back(dynamic_cast<CHSprite*>(unguided->GetPart("sprite0")));
     m_HomingFlames.push_back(dynamic_cast<CHSprite*>(homing->GetPart("sprite0")));
@@ -258,7 +262,10 @@ void CHRocketGuns::Fire(float dt, const D3DXVECTOR3& launchPoint, const D3DXVECT
 }
 
 HRESULT CHRocketGuns::Update(float dt) {
-  if (!m_Mount.Ready()) return CHWeapon::Update(dt);
+  if (!m_Mount.Ready()) {
+    UpdateUnguidedModels(dt);
+    return CHWeapon::Update(dt);
+  }
 
   D3DXVECTOR3 launchPoint, forward;
   m_Mount.Frame(nullptr, &launchPoint, &forward);
@@ -281,6 +288,7 @@ HRESULT CHRocketGuns::Update(float dt) {
   }
 
   DrawHoming(dt);
+  UpdateUnguidedModels(dt);
 
   const HRESULT hr = CHWeapon::Update(dt);
   if (FAILED(hr)) return HReportError("HRocketGuns", __LINE__, hr);

@@ -63,6 +63,8 @@ class CHRocketGuns : public CHWeapon {
   void FlyUnguided(float dt, const D3DXVECTOR3& launchPoint);
   void FlyHoming(float dt, const D3DXVECTOR3& launchPoint);
   void DrawHoming(float dt);
+  // Updates the unguided rockets and streaks in flight.
+  void UpdateUnguidedModels(float dt);
   // Launches one shot when the launcher may fire.
   void Fire(float dt, const D3DXVECTOR3& launchPoint, const D3DXVECTOR3& forward);
   // The posts of a rocket that crosses an enemy rocket; true when one went down.
@@ -84,8 +86,10 @@ class CHRocketGuns : public CHWeapon {
   std::vector<D3DXVECTOR3> m_StreakTails;
   std::vector<D3DXVECTOR3> m_LastPositions;
   std::vector<float> m_Ages;
-  std::vector<CHGameObject*> m_Unguided;  // also in the owned objects
-  std::vector<CHGameObject*> m_Streaks;   // also in the owned objects
+  std::vector<CHGameObject*> m_Unguided;  // owned
+  std::vector<CHGameObject*> m_Streaks;   // owned
+  // Hidden rockets and streaks skip their updates (see SkipsUpdatesWhileHidden).
+  bool m_SkipHidden = false;
   std::vector<CHAutoSprite*> m_StreakSprites;
   std::vector<CHSprite*> m_UnguidedFlames;  // the rockets' parts "sprite0", or null
   std::vector<CHSprite*> m_HomingFlames;

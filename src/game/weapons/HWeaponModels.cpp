@@ -2,6 +2,7 @@
 
 #include "Halvo/files/HLoader.h"
 #include "Halvo/scene/HGameObject.h"
+#include "Halvo/scene/HSceneObject.h"
 
 CHWeaponModels::CHWeaponModels() = default;
 CHWeaponModels::~CHWeaponModels() = default;
@@ -34,4 +35,23 @@ HRESULT MakeWeaponModel(CHWeaponModels* models, const std::string& file, CHGameO
     *out = nullptr;
   }
   return hr;
+}
+
+namespace {
+
+bool Animated(const CHSceneObject* part) {
+  if (!part) return false;
+  if (part->GetTextureAnimation()) return true;
+  for (const CHSceneObject* child : part->m_Children)
+    if (Animated(child)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool SkipsUpdatesWhileHidden(const CHGameObject* model) {
+  if (!model) return false;
+  for (const auto& entry : model->GetParts())
+    if (Animated(entry.second)) return false;
+  return true;
 }

@@ -27,3 +27,8 @@ class CHWeaponModels {
 
 // Makes a copy through `models`, or loads the file on its own without one.
 HRESULT MakeWeaponModel(CHWeaponModels* models, const std::string& file, CHGameObject** out);
+
+// True when no update of the model's parts carries state into the next one
+// (no part or child has a texture animation): a hidden copy may then skip its
+// updates, since showing it places it and its parts afresh.
+bool SkipsUpdatesWhileHidden(const CHGameObject* model);

@@ -751,11 +751,21 @@ HRESULT CHNullDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceR
   auto* from = static_cast<CHNullSurface*>(source);
   auto* to = static_cast<CHNullSurface*>(dest);
   if (from->m_Pixels && to->m_Pixels && to->m_Desc.Width && to->m_Desc.Height) {
-    for (UINT y = 0; y < to->m_Desc.Height; ++y)
-      for (UINT x = 0; x < to->m_Desc.Width; ++x) {
-        UINT sx = x * from->m_Desc.Width / to->m_Desc.Width, sy = y * from->m_Desc.Height / to->m_Desc.Height;
-        (*to->m_Pixels)[size_t(y) * to->m_Desc.Width + x] = (*from->m_Pixels)[size_t(sy) * from->m_Desc.Width + sx];
+    const UINT fw = from->m_Desc.Width, fh = from->m_Desc.Height, tw = to->m_Desc.Width, th = to->m_Desc.Height;
+    const uint32_t* src = from->m_Pixels->data();
+    uint32_t* dst = to->m_Pixels->data();
+    if (fw == tw && fh == th) {
+      std::copy(src, src + size_t(fw) * fh, dst);
+    } else {
+      // The source column of every target column, worked out once.
+      std::vector<UINT> columns(tw);
+      for (UINT x = 0; x < tw; ++x) columns[x] = x * fw / tw;
+      for (UINT y = 0; y < th; ++y) {
+        const uint32_t* row = src + size_t(y * fh / th) * fw;
+        uint32_t* out = dst + size_t(y) * tw;
+        for (UINT x = 0; x < tw; ++x) out[x] = row[columns[x]];
       }
+    }
   }
   return S_OK;
 }

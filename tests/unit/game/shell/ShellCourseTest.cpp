@@ -146,7 +146,8 @@ TEST(ShellCourseTest, NewGameBuildsTheLevelAndPlayBegins) {
   ASSERT_TRUE(h.RunUntil([&] { return h.Game().LevelLoaded(); }));
   EXPECT_EQ(g_LevelExists, 1);
   EXPECT_NE(h.Game().SpaceCamera(), nullptr);
-  // The sound-event player, the space camera and the arcade mission.
+  EXPECT_NE(h.Game().Mission(), nullptr);
+  // The sound-event player, the ship and the mission.
   EXPECT_EQ(h.Game().LoopEntities().size(), 3u);
   // The volume after the build is what it was before it: muted by the loading screen.
   EXPECT_EQ(g_Settings.SoundVolume, 0.0f);
