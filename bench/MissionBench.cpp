@@ -4,7 +4,6 @@
 // ship of that wave released (time per frame).
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -18,6 +17,8 @@
 #include "game/mission/HArcadeMission.h"
 #include "game/shell/HGameState.h"
 #include "platform/null/HNullDevice.h"
+#include "support/DataFiles.h"
+#include "support/NullGraphicsSession.h"
 #include "tools/HDataBuilder.h"
 #include "tools/HFighterData.h"
 #include "tools/HMissionData.h"
@@ -26,52 +27,25 @@ namespace {
 
 constexpr int kHeaviest = HMISSION_COUNT - 1;
 
-// A working folder with the fighters' and the missions' generated files as
-// loose files, with the renderer and the command manager of the benchmark.
+// A private working folder with the fighters' and the missions' generated
+// files as loose files, with the renderer and the command manager of the
+// benchmark in place.
 class MissionWorld {
  public:
   MissionWorld() {
-    m_Previous = std::filesystem::current_path();
-    m_Path = std::filesystem::temp_directory_path() / "halvo-mission-bench";
-    std::filesystem::remove_all(m_Path);
     CHDataBuild build;
     std::string error;
-    m_Ok = GenerateFighterData(build, &error) && GenerateMissionData(build, &error);
-    for (const auto& [key, entry] : build.Entries()) {
-      const std::filesystem::path file = m_Path / "Halvo" / entry.path;
-      std::filesystem::create_directories(file.parent_path());
-      std::ofstream(file, std::ios::binary)
-          .write(reinterpret_cast<const char*>(entry.bytes.data()), static_cast<std::streamsize>(entry.bytes.size()));
-    }
-    std::filesystem::current_path(m_Path);
-    InstallNullGraphicsBackend();
-    ResetSettings();
-    CHArchive::Reset();
-    m_Ok = m_Ok && SUCCEEDED(m_Graphics.Init(nullptr));
-    m_SavedGraphics = g_Graphics;
-    m_SavedCommands = g_CommandManager;
-    g_Graphics = &m_Graphics;
-    g_CommandManager = &m_Commands;
+    m_Ok = m_Session.Ready() && GenerateFighterData(build, &error) && GenerateMissionData(build, &error) &&
+           testsupport::WriteBuildFiles(build);
     g_ControlEnabled = 1;
     g_Difficulty = 2;
     g_SectorEdge1 = D3DXVECTOR3(-0.7071068f, 0.0f, 0.7071068f - 3.0f);
     g_SectorEdge2 = D3DXVECTOR3(-0.9848078f, 0.0f, -0.1736482f - 3.0f);
   }
-  ~MissionWorld() {
-    g_Enemies.clear();
-    g_Graphics = m_SavedGraphics;
-    g_CommandManager = m_SavedCommands;
-    std::error_code ec;
-    std::filesystem::current_path(m_Previous, ec);
-    std::filesystem::remove_all(m_Path, ec);
-  }
+  ~MissionWorld() { g_Enemies.clear(); }
   bool Ok() const { return m_Ok; }
 
-  std::filesystem::path m_Path, m_Previous;
-  CHGraphics m_Graphics;
-  CHCommandManager m_Commands;
-  CHGraphics* m_SavedGraphics = nullptr;
-  CHCommandManager* m_SavedCommands = nullptr;
+  testsupport::NullGraphicsSession m_Session;
   bool m_Ok = false;
 };
 

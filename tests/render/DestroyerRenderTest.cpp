@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +20,9 @@
 #include "game/enemies/HEnemyRegistry.h"
 #include "game/enemies/HFighter.h"
 #include "game/mission/HBonuses.h"
-#include "platform/gl/HGLDevice.h"
+#include "support/DataFiles.h"
+#include "support/GLFrame.h"
+#include "support/GLGraphicsSession.h"
 #include "support/TestUtil.h"
 
 namespace {
@@ -29,43 +30,26 @@ namespace {
 constexpr int kW = 640;
 constexpr int kH = 480;
 
-struct Rgb {
-  int r = 0, g = 0, b = 0;
-};
+using Rgb = testsupport::MeanColour;
 
 class DestroyerRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
-    m_Window = SDL_CreateWindow("destroyers", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    ASSERT_NE(m_Window, nullptr) << SDL_GetError();
-    HGLOptions options;
-    options.window = m_Window;
-    options.pacing = false;
-    HInstallGLGraphics(options);
-    ResetSettings();
-    g_Settings.ScreenWidth = kW;
-    g_Settings.ScreenHeight = kH;
-    std::filesystem::create_directories("Halvo");
-    std::filesystem::copy_file(HALVO_BUILD_DIR "/run/Halvo/halvo.dat", "Halvo/halvo.dat");
-    CHArchive::Reset();
-    ASSERT_EQ(CHArchive::Init(), S_OK);
+    std::string error;
+    if (!testsupport::StartVideo(&error)) GTEST_SKIP() << "no display: " << error;
+    ASSERT_TRUE(m_Session.Open("destroyers", kW, kH, &error)) << error;
+    ASSERT_TRUE(testsupport::UseBuiltArchive());
     m_SavedGraphics = g_Graphics;
-    m_SavedCommands = g_CommandManager;
-    g_CommandManager = &m_Commands;
+    m_Session.InstallCommands();
   }
   void TearDown() override {
     m_Ships.clear();
     m_Escort.clear();
     m_Bonuses.reset();
     g_Enemies.clear();
-    g_CommandManager = m_SavedCommands;
     g_Graphics = m_SavedGraphics;
     m_Graphics.reset();
-    SetGraphicsBackend(nullptr);
-    CHArchive::Reset();
-    ResetSettings();
-    if (m_Window) SDL_DestroyWindow(m_Window);
+    m_Session.Close();
   }
 
   std::vector<uint32_t> Frame() {
@@ -74,58 +58,23 @@ class DestroyerRenderTest : public ::testing::Test {
     if (m_Bonuses)
       for (auto& c : m_Bonuses->m_Carriers) c.carrier->Update(0.0f);
     EXPECT_EQ(m_Graphics->Render(), S_OK);
-    IDirect3DSurface9* back = nullptr;
-    EXPECT_EQ(m_Graphics->m_pDevice->GetRenderTarget(0, &back), S_OK);
-    std::vector<uint32_t> pixels;
-    UINT w = 0, h = 0;
-    EXPECT_EQ(m_Graphics->m_pDevice->GetRenderTargetPixels(back, &pixels, &w, &h), S_OK);
-    back->Release();
-    EXPECT_EQ(pixels.size(), static_cast<size_t>(kW) * kH);
-    return pixels;
+    return testsupport::ReadBackBuffer(*m_Graphics, kW, kH);
   }
 
   // The mean colour of the lit pixels in a square around a world point, and
   // how many of them there are.
   Rgb Around(const std::vector<uint32_t>& pixels, const D3DXVECTOR3& world, int half, int* lit) const {
-    D3DXVECTOR3 screen;
-    m_Graphics->ProjectToScreen(&screen, &world);
-    Rgb sum;
-    *lit = 0;
-    for (int y = static_cast<int>(screen.y) - half; y <= static_cast<int>(screen.y) + half; ++y)
-      for (int x = static_cast<int>(screen.x) - half; x <= static_cast<int>(screen.x) + half; ++x) {
-        if (x < 0 || y < 0 || x >= kW || y >= kH) continue;
-        const uint32_t p = pixels[static_cast<size_t>(y) * kW + x];
-        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-        if (r + g + b < 60) continue;
-        ++*lit;
-        sum.r += r;
-        sum.g += g;
-        sum.b += b;
-      }
-    if (*lit > 0) {
-      sum.r /= *lit;
-      sum.g /= *lit;
-      sum.b /= *lit;
-    }
-    return sum;
+    return testsupport::MeanLitColour(*m_Graphics, pixels, world, half, kW, kH, lit);
   }
 
   static void WritePpm(const std::string& path, const std::vector<uint32_t>& pixels) {
-    std::string out = "P6\n" + std::to_string(kW) + " " + std::to_string(kH) + "\n255\n";
-    for (uint32_t p : pixels) {
-      out += static_cast<char>((p >> 16) & 0xFF);
-      out += static_cast<char>((p >> 8) & 0xFF);
-      out += static_cast<char>(p & 0xFF);
-    }
-    testutil::WriteFile(path, out);
+    testsupport::WritePpm(path, pixels, kW, kH);
   }
 
-  testutil::TempDir m_Dir;
-  SDL_Window* m_Window = nullptr;
+  testsupport::GLGraphicsSession m_Session;
   std::unique_ptr<CHGraphics> m_Graphics = std::make_unique<CHGraphics>();
   CHGraphics* m_SavedGraphics = nullptr;
-  CHCommandManager m_Commands;
-  CHCommandManager* m_SavedCommands = nullptr;
+  CHCommandManager& m_Commands = m_Session.Commands();
   std::vector<std::unique_ptr<CHDestroyer>> m_Ships;
   std::unique_ptr<CHBonuses> m_Bonuses;
   std::vector<std::unique_ptr<CHFighter>> m_Escort;

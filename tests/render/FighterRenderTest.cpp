@@ -30,9 +30,7 @@ namespace {
 constexpr int kW = 640;
 constexpr int kH = 480;
 
-struct Rgb {
-  int r = 0, g = 0, b = 0;
-};
+using Rgb = testsupport::MeanColour;
 
 class FighterRenderTest : public ::testing::Test {
  protected:
@@ -61,27 +59,7 @@ class FighterRenderTest : public ::testing::Test {
   // The mean colour of the lit pixels in a square around a world point, and
   // how many of them there are.
   Rgb Around(const std::vector<uint32_t>& pixels, const D3DXVECTOR3& world, int half, int* lit) const {
-    D3DXVECTOR3 screen;
-    m_Graphics->ProjectToScreen(&screen, &world);
-    Rgb sum;
-    *lit = 0;
-    for (int y = static_cast<int>(screen.y) - half; y <= static_cast<int>(screen.y) + half; ++y)
-      for (int x = static_cast<int>(screen.x) - half; x <= static_cast<int>(screen.x) + half; ++x) {
-        if (x < 0 || y < 0 || x >= kW || y >= kH) continue;
-        const uint32_t p = pixels[static_cast<size_t>(y) * kW + x];
-        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-        if (r + g + b < 60) continue;
-        ++*lit;
-        sum.r += r;
-        sum.g += g;
-        sum.b += b;
-      }
-    if (*lit > 0) {
-      sum.r /= *lit;
-      sum.g /= *lit;
-      sum.b /= *lit;
-    }
-    return sum;
+    return testsupport::MeanLitColour(*m_Graphics, pixels, world, half, kW, kH, lit);
   }
 
   static void WritePpm(const std::string& path, const std::vector<uint32_t>& pixels) {

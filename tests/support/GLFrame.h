@@ -40,6 +40,37 @@ inline int Brightness(uint32_t p) {
   return static_cast<int>(((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255));
 }
 
+// The mean colour of the lit pixels (channel sum 60 and up) in a square of
+// half-width `half` around the screen point of a world point, and in *lit how
+// many of them there are (the colour stays black without any).
+struct MeanColour {
+  int r = 0, g = 0, b = 0;
+};
+inline MeanColour MeanLitColour(const CHGraphics& graphics, const std::vector<uint32_t>& pixels,
+                                const D3DXVECTOR3& world, int half, int width, int height, int* lit) {
+  D3DXVECTOR3 screen;
+  graphics.ProjectToScreen(&screen, &world);
+  MeanColour sum;
+  *lit = 0;
+  for (int y = static_cast<int>(screen.y) - half; y <= static_cast<int>(screen.y) + half; ++y)
+    for (int x = static_cast<int>(screen.x) - half; x <= static_cast<int>(screen.x) + half; ++x) {
+      if (x < 0 || y < 0 || x >= width || y >= height) continue;
+      const uint32_t p = pixels[static_cast<size_t>(y) * width + x];
+      const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      if (r + g + b < 60) continue;
+      ++*lit;
+      sum.r += r;
+      sum.g += g;
+      sum.b += b;
+    }
+  if (*lit > 0) {
+    sum.r /= *lit;
+    sum.g /= *lit;
+    sum.b /= *lit;
+  }
+  return sum;
+}
+
 // Writes the pixels as a binary PPM picture.
 inline void WritePpm(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height) {
   std::string out = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";

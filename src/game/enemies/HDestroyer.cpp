@@ -1,97 +1,20 @@
 #include "game/enemies/HDestroyer.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 
 #include "Halvo/audio/HAudio.h"
 #include "Halvo/audio/HSound.h"
 #include "Halvo/core/HSettings.h"
 #include "Halvo/core/HUtil.h"
-#include "Halvo/files/HFile.h"
-#include "Halvo/files/HLineReader.h"
 #include "Halvo/files/HLoader.h"
 #include "Halvo/scene/HSceneObject.h"
 #include "Halvo/scene/HTail.h"
 #include "Halvo/scene/HTextureAnimation.h"
+#include "game/enemies/HShipFile.h"
 #include "game/shell/HGameState.h"
 #include "platform/HLog.h"
 
 const D3DXVECTOR3 CHDestroyer::kAimPoint(0.0f, 0.0f, -3.0f);
-
-namespace {
-
-// The ship file, line by line: the value after the first colon of each line.
-// A missing line or a value that is no number gives the default and marks the
-// file, so that one log line names it.
-class CHShipFileReader {
- public:
-  CHShipFileReader(const char* data, unsigned size) : m_Lines(data, size) {}
-
-  bool Next(std::string* value) {
-    std::string line;
-    if (!m_Lines.NextLine(line)) {
-      m_Short = true;
-      return false;
-    }
-    CHTokenizer tokens(line, ":", true);
-    std::string label;
-    tokens.NextToken(label);
-    value->clear();
-    tokens.NextToken(*value);
-    return true;
-  }
-  float Float(float fallback) {
-    std::string value;
-    if (!Next(&value)) return fallback;
-    return Number(value, fallback);
-  }
-  int Int(int fallback) {
-    const float n = Float(static_cast<float>(fallback));
-    return n < -1.0e6f ? -1000000 : n > 1.0e6f ? 1000000 : static_cast<int>(n);
-  }
-  std::string Text() {
-    std::string value;
-    Next(&value);
-    return value;
-  }
-  D3DXVECTOR3 Vector() {
-    std::string value;
-    if (!Next(&value)) return D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-    CHTokenizer parts(value, " ", false);
-    float c[3] = {0.0f, 0.0f, 0.0f};
-    std::string part;
-    for (float& v : c) {
-      if (!parts.NextToken(part)) {
-        m_Bad = true;
-        break;
-      }
-      v = Number(part, 0.0f);
-    }
-    return D3DXVECTOR3(c[0], c[1], c[2]);
-  }
-  bool IsShort() const { return m_Short; }
-  bool IsBad() const { return m_Bad; }
-
- private:
-  float Number(const std::string& text, float fallback) {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const float value = std::strtof(begin, &end);
-    if (end == begin || errno == ERANGE || !std::isfinite(value)) {
-      m_Bad = true;
-      return fallback;
-    }
-    return value;
-  }
-
-  CHLineReader m_Lines;
-  bool m_Short = false;
-  bool m_Bad = false;
-};
-
-}  // namespace
 
 std::string CHDestroyer::InfoFileName(int typeIndex) {
   return "Halvo\\Info\\destroyer" + std::to_string(typeIndex + 1) + ".txt";
@@ -120,61 +43,23 @@ CHSoundBuffer* CHDestroyer::EngineSound() const {
 }
 
 void CHDestroyer::ReadInfo() {
-  const std::string name = InfoFileName(m_TypeIndex);
-  CHFile file(name, false);
-  if (FAILED(file.Load())) {
-    HLog("destroyer: no ship file \"%s\"; type %d flies with the defaults\n", name.c_str(), m_TypeIndex);
-    return;
-  }
-  CHShipFileReader info(reinterpret_cast<const char*>(file.Data()), file.Size());
-  m_ScaleFactor = info.Float(1.0f);
-  m_MaxLife = info.Float(1.0f);
-  m_MaxShield = info.Float(0.0f);
-  m_ShieldRegen = info.Float(0.0f);
-  m_InfoSpeed = info.Float(m_InfoSpeed);
-
-  const int mounts = info.Int(0);
-  if (mounts > kMaxMounts)
-    HLog("destroyer: \"%s\" gives %d weapon mounts; the first %d are used\n", name.c_str(), mounts, kMaxMounts);
-  for (int i = 0; i < mounts && !info.IsShort(); ++i) {
-    CHWeaponMount mount;
-    const std::string word = info.Text();
-    const int batteryType = info.Int(0);
-    mount.fireInterval = info.Float(1.0f);
-    mount.position = info.Vector() * m_ScaleFactor;
-    if (info.IsShort()) break;
-    mount.kind = CHWeaponMount::KindOfWord(word);
-    if (mount.kind == HMOUNT_NONE)
-      HLog("destroyer: \"%s\" names an unknown weapon \"%s\"; that mount never fires\n", name.c_str(), word.c_str());
-    if (i >= kMaxMounts) continue;
-    mount.CreateBatteries(batteryType);
-    m_Mounts.push_back(std::move(mount));
-  }
-
-  const int engines = info.IsShort() ? 0 : info.Int(0);
+  CHShipFile ship;
+  ship.speed = m_InfoSpeed;
   // Each engine owns one of the eight smoke models: more are cut off.
-  if (engines > kMaxEngines)
-    HLog("destroyer: \"%s\" gives %d engines; the first %d are used\n", name.c_str(), engines, kMaxEngines);
+  if (!ship.Read(InfoFileName(m_TypeIndex), "destroyer", m_TypeIndex, kMaxMounts, kMaxEngines)) return;
+  m_ScaleFactor = ship.scaleFactor;
+  m_MaxLife = ship.maxLife;
+  m_MaxShield = ship.maxShield;
+  m_ShieldRegen = ship.shieldRegen;
+  m_InfoSpeed = ship.speed;
+  for (auto& mount : ship.mounts) m_Mounts.push_back(std::move(mount));
   const float life = FullEngineLife();
-  for (int i = 0; i < engines && !info.IsShort(); ++i) {
-    CHEngineMount engine;
-    engine.position = info.Vector();
-    engine.flameDefinition = info.Text();
-    engine.trailTexture = info.Text();
-    engine.trailWidth = info.Float(0.0f) * m_ScaleFactor;
-    engine.trailPoints = info.Float(0.0f);
-    engine.trailInterval = info.Float(0.1f);
-    engine.flameScale = info.Vector();
-    if (info.IsShort()) break;
-    if (i >= kMaxEngines) continue;
+  for (auto& engine : ship.engines) {
     engine.life = life;
     const D3DXVECTOR3& p = engine.position;
     engine.box.Set(D3DXVECTOR4(p.x - 1.5f, p.y, p.z, 1.0f), D3DXVECTOR4(1.5f, 0.8f, 0.8f, 1.0f));
     m_Engines.push_back(std::move(engine));
   }
-  if (info.IsShort() || info.IsBad())
-    HLog("destroyer: \"%s\" is %s; the missing values take their defaults\n", name.c_str(),
-         info.IsShort() ? "short" : "not all numbers");
 }
 
 HRESULT CHDestroyer::Load() {
@@ -226,26 +111,8 @@ HRESULT CHDestroyer::Load() {
   m_ShieldObject->SetVisible(false);
 
   for (size_t i = 0; i < m_Engines.size(); ++i) {
-    CHEngineMount& engine = m_Engines[i];
-    engine.flame = nullptr;
-    if (!engine.flameDefinition.empty()) {
-      const std::string name = "burn" + std::to_string(i);
-      hr = AddPartFromDefinition(engine.flameDefinition, "burn", name);
-      if (FAILED(hr)) return HREPORT("HDestroyer", hr);
-      engine.flame = GetPart(name);
-    }
-    engine.trail = std::make_unique<CHTail>(engine.trailPoints, engine.trailInterval, engine.trailWidth, 10);
-    engine.trail->Reset();
-    if (engine.trail->m_TextureNames.empty()) {
-      engine.trail->m_TextureNames.push_back(engine.trailTexture);
-      engine.trail->m_TextureSlots.push_back(CHTextureSlot{HTextureHandle{}, engine.trailTexture});
-    } else {
-      engine.trail->m_TextureNames[0] = engine.trailTexture;
-      if (!engine.trail->m_TextureSlots.empty())
-        engine.trail->m_TextureSlots[0] = CHTextureSlot{HTextureHandle{}, engine.trailTexture};
-    }
-    engine.trail->m_EffectName = "transparent_nocull.fx";
-    engine.trail->m_Type = 1;
+    hr = m_Engines[i].Attach(*this, i);
+    if (FAILED(hr)) return HREPORT("HDestroyer", hr);
   }
 
   if (g_Settings.Smoke) {

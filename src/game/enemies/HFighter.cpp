@@ -1,15 +1,11 @@
 #include "game/enemies/HFighter.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "Halvo/audio/HAudio.h"
 #include "Halvo/audio/HSound.h"
 #include "Halvo/core/HSettings.h"
-#include "Halvo/files/HFile.h"
-#include "Halvo/files/HLineReader.h"
 #include "Halvo/files/HLoader.h"
 #include "Halvo/render/HGraphics.h"
 #include "Halvo/scene/HBezierPath.h"
@@ -17,6 +13,7 @@
 #include "Halvo/scene/HTail.h"
 #include "Halvo/scene/HTextureAnimation.h"
 #include "game/enemies/HEnemyRegistry.h"
+#include "game/enemies/HShipFile.h"
 #include "game/shell/HGameState.h"
 #include "platform/HLog.h"
 #include "platform/HRandom.h"
@@ -26,78 +23,6 @@ const D3DXVECTOR3 CHFighter::kAimPoint(0.0f, 0.0f, -3.0f);
 namespace {
 
 float RandomFraction() { return static_cast<float>(HRand()) / 32767.0f; }
-
-// The ship file, line by line: the value after the first colon of each line.
-// A missing line or a value that is no number gives the default and marks the
-// file as faulty, so that one log line names it.
-class CHInfoReader {
- public:
-  CHInfoReader(const char* data, unsigned size) : m_Lines(data, size) {}
-
-  bool Next(std::string* value) {
-    std::string line;
-    if (!m_Lines.NextLine(line)) {
-      m_Short = true;
-      return false;
-    }
-    CHTokenizer tokens(line, ":", true);
-    std::string label;
-    tokens.NextToken(label);
-    value->clear();
-    tokens.NextToken(*value);
-    return true;
-  }
-  float Float(float fallback) {
-    std::string value;
-    if (!Next(&value)) return fallback;
-    return Number(value, fallback);
-  }
-  int Int(int fallback) {
-    std::string value;
-    if (!Next(&value)) return fallback;
-    const float n = Number(value, static_cast<float>(fallback));
-    return n < -1.0e6f ? -1000000 : n > 1.0e6f ? 1000000 : static_cast<int>(n);
-  }
-  std::string Text() {
-    std::string value;
-    Next(&value);
-    return value;
-  }
-  D3DXVECTOR3 Vector() {
-    std::string value;
-    if (!Next(&value)) return D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-    CHTokenizer parts(value, " ", false);
-    float c[3] = {0.0f, 0.0f, 0.0f};
-    std::string part;
-    for (float& v : c) {
-      if (!parts.NextToken(part)) {
-        m_Bad = true;
-        break;
-      }
-      v = Number(part, 0.0f);
-    }
-    return D3DXVECTOR3(c[0], c[1], c[2]);
-  }
-  bool IsShort() const { return m_Short; }
-  bool IsBad() const { return m_Bad; }
-
- private:
-  float Number(const std::string& text, float fallback) {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const float value = std::strtof(begin, &end);
-    if (end == begin || errno == ERANGE || !std::isfinite(value)) {
-      m_Bad = true;
-      return fallback;
-    }
-    return value;
-  }
-
-  CHLineReader m_Lines;
-  bool m_Short = false;
-  bool m_Bad = false;
-};
 
 }  // namespace
 
@@ -117,63 +42,17 @@ CHFighter::~CHFighter() {
 }
 
 void CHFighter::ReadInfo() {
-  CHFile file(InfoFileName(m_TypeIndex), false);
-  if (FAILED(file.Load())) {
-    HLog("fighter: no ship file \"%s\"; type %d flies with the defaults\n", InfoFileName(m_TypeIndex).c_str(),
-         m_TypeIndex);
-    return;
-  }
-  CHInfoReader info(reinterpret_cast<const char*>(file.Data()), file.Size());
-  m_ScaleFactor = info.Float(1.0f);
-  m_MaxLife = info.Float(1.0f);
-  m_MaxShield = info.Float(0.0f);
-  const float regen = info.Float(0.0f);
+  CHShipFile ship;
+  ship.speed = m_InfoSpeed;
+  if (!ship.Read(InfoFileName(m_TypeIndex), "fighter", m_TypeIndex, kMaxMounts, kMaxEngines)) return;
+  m_ScaleFactor = ship.scaleFactor;
+  m_MaxLife = ship.maxLife;
+  m_MaxShield = ship.maxShield;
   // On the novice level shields never come back.
-  m_ShieldRegen = g_Difficulty == 1 ? 0.0f : regen;
-  m_InfoSpeed = info.Float(m_InfoSpeed);
-
-  int mounts = info.Int(0);
-  if (mounts > kMaxMounts) {
-    HLog("fighter: \"%s\" gives %d weapon mounts; the first %d are used\n", InfoFileName(m_TypeIndex).c_str(), mounts,
-         kMaxMounts);
-  }
-  for (int i = 0; i < mounts && !info.IsShort(); ++i) {
-    CHWeaponMount mount;
-    const std::string word = info.Text();
-    const int batteryType = info.Int(0);
-    mount.fireInterval = info.Float(1.0f);
-    mount.position = info.Vector() * m_ScaleFactor;
-    if (info.IsShort()) break;
-    mount.kind = CHWeaponMount::KindOfWord(word);
-    if (mount.kind == HMOUNT_NONE)
-      HLog("fighter: \"%s\" names an unknown weapon \"%s\"; that mount never fires\n",
-           InfoFileName(m_TypeIndex).c_str(), word.c_str());
-    if (i >= kMaxMounts) continue;
-    mount.CreateBatteries(batteryType);
-    m_Mounts.push_back(std::move(mount));
-  }
-
-  int engines = info.IsShort() ? 0 : info.Int(0);
-  if (engines > kMaxEngines) {
-    HLog("fighter: \"%s\" gives %d engines; the first %d are used\n", InfoFileName(m_TypeIndex).c_str(), engines,
-         kMaxEngines);
-  }
-  for (int i = 0; i < engines && !info.IsShort(); ++i) {
-    CHEngineMount engine;
-    engine.position = info.Vector();
-    engine.flameDefinition = info.Text();
-    engine.trailTexture = info.Text();
-    engine.trailWidth = info.Float(0.0f) * m_ScaleFactor;
-    engine.trailPoints = info.Float(0.0f);
-    engine.trailInterval = info.Float(0.1f);
-    engine.flameScale = info.Vector();
-    if (info.IsShort()) break;
-    if (i >= kMaxEngines) continue;
-    m_Engines.push_back(std::move(engine));
-  }
-  if (info.IsShort() || info.IsBad())
-    HLog("fighter: \"%s\" is %s; the missing values take their defaults\n", InfoFileName(m_TypeIndex).c_str(),
-         info.IsShort() ? "short" : "not all numbers");
+  m_ShieldRegen = g_Difficulty == 1 ? 0.0f : ship.shieldRegen;
+  m_InfoSpeed = ship.speed;
+  for (auto& mount : ship.mounts) m_Mounts.push_back(std::move(mount));
+  for (auto& engine : ship.engines) m_Engines.push_back(std::move(engine));
 }
 
 HRESULT CHFighter::Load() {
@@ -247,26 +126,8 @@ HRESULT CHFighter::Load() {
   }
 
   for (size_t i = 0; i < m_Engines.size(); ++i) {
-    CHEngineMount& engine = m_Engines[i];
-    engine.flame = nullptr;
-    if (!engine.flameDefinition.empty()) {
-      const std::string name = "burn" + std::to_string(i);
-      hr = AddPartFromDefinition(engine.flameDefinition, "burn", name);
-      if (FAILED(hr)) return HREPORT("HFighter", hr);
-      engine.flame = GetPart(name);
-    }
-    engine.trail = std::make_unique<CHTail>(engine.trailPoints, engine.trailInterval, engine.trailWidth, 10);
-    engine.trail->Reset();
-    if (engine.trail->m_TextureNames.empty()) {
-      engine.trail->m_TextureNames.push_back(engine.trailTexture);
-      engine.trail->m_TextureSlots.push_back(CHTextureSlot{HTextureHandle{}, engine.trailTexture});
-    } else {
-      engine.trail->m_TextureNames[0] = engine.trailTexture;
-      if (!engine.trail->m_TextureSlots.empty())
-        engine.trail->m_TextureSlots[0] = CHTextureSlot{HTextureHandle{}, engine.trailTexture};
-    }
-    engine.trail->m_EffectName = "transparent_nocull.fx";
-    engine.trail->m_Type = 1;
+    hr = m_Engines[i].Attach(*this, i);
+    if (FAILED(hr)) return HREPORT("HFighter", hr);
   }
   return hr;
 }

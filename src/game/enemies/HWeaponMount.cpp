@@ -1,5 +1,6 @@
 #include "game/enemies/HWeaponMount.h"
 
+#include "Halvo/scene/HGameObject.h"
 #include "Halvo/scene/HTail.h"
 #include "game/enemies/HEnemyBeamLasers.h"
 #include "game/enemies/HEnemyLasers.h"
@@ -54,3 +55,25 @@ CHEngineMount::CHEngineMount() = default;
 CHEngineMount::~CHEngineMount() = default;
 CHEngineMount::CHEngineMount(CHEngineMount&&) noexcept = default;
 CHEngineMount& CHEngineMount::operator=(CHEngineMount&&) noexcept = default;
+
+HRESULT CHEngineMount::Attach(CHGameObject& ship, size_t index) {
+  flame = nullptr;
+  if (!flameDefinition.empty()) {
+    const std::string name = "burn" + std::to_string(index);
+    const HRESULT hr = ship.AddPartFromDefinition(flameDefinition, "burn", name);
+    if (FAILED(hr)) return hr;
+    flame = ship.GetPart(name);
+  }
+  trail = std::make_unique<CHTail>(trailPoints, trailInterval, trailWidth, 10);
+  trail->Reset();
+  if (trail->m_TextureNames.empty()) {
+    trail->m_TextureNames.push_back(trailTexture);
+    trail->m_TextureSlots.push_back(CHTextureSlot{HTextureHandle{}, trailTexture});
+  } else {
+    trail->m_TextureNames[0] = trailTexture;
+    if (!trail->m_TextureSlots.empty()) trail->m_TextureSlots[0] = CHTextureSlot{HTextureHandle{}, trailTexture};
+  }
+  trail->m_EffectName = "transparent_nocull.fx";
+  trail->m_Type = 1;
+  return S_OK;
+}

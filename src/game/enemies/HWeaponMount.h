@@ -4,6 +4,7 @@
 // life and a hit box).
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "game/enemies/HEnemyBattery.h"
 #include "platform/HMath.h"
 
+class CHGameObject;
 class CHSceneObject;
 class CHTail;
 
@@ -69,4 +71,10 @@ struct CHEngineMount {
   ~CHEngineMount();
   CHEngineMount(CHEngineMount&&) noexcept;
   CHEngineMount& operator=(CHEngineMount&&) noexcept;
+
+  // Puts the engine on its ship as engine `index`: the flame definition's
+  // part "burn" added as the ship's part "burn<index>" (none without a
+  // definition), and a fresh trail with the engine's texture. Returns the
+  // failure of adding the flame.
+  HRESULT Attach(CHGameObject& ship, size_t index);
 };
