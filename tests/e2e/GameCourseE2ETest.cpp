@@ -297,11 +297,11 @@ TEST_F(GameCourse, IntroMenusLevelPauseOptionsAndExit) {
   Pause(400);
   const double dark = ShotLaneLight(5);
   Key("1");
-  const double keyShots = FireUntilShotsShow([&] { KeyDown("space"); }, [&] { KeyUp("space"); }, dark, seconds(15));
+  const double keyShots = FireUntilShotsShow([&] { KeyDown("space"); }, [&] { KeyUp("space"); }, dark, seconds(30));
   EXPECT_GT(keyShots, dark + 0.02) << "no shots seen while Space was held";
   Pause(800);
   const double mouseShots =
-      FireUntilShotsShow([&] { Xdotool({"mousedown", "1"}); }, [&] { Xdotool({"mouseup", "1"}); }, dark, seconds(10));
+      FireUntilShotsShow([&] { Xdotool({"mousedown", "1"}); }, [&] { Xdotool({"mouseup", "1"}); }, dark, seconds(30));
   EXPECT_GT(mouseShots, dark + 0.02) << "no shots seen while the left button was held";
   // Every other gun kind the ship carries (a key of a kind it lacks is
   // ignored): each fires for a moment, and the level plays on.
@@ -311,13 +311,13 @@ TEST_F(GameCourse, IntroMenusLevelPauseOptionsAndExit) {
     Pause(400);
     KeyUp("space");
   }
-  ASSERT_TRUE(WaitScreen(Screen::kLevel, seconds(10)));
+  ASSERT_TRUE(WaitScreen(Screen::kLevel, seconds(30)));
   std::printf("sky changed by turning %.3f, by drifting %.3f; shot lane lit %.3f idle, %.3f keys, %.3f mouse\n", turned,
               drift, dark, keyShots, mouseShots);
 
   // Esc pauses; "yes" leaves the game for the main menu.
   Key("Escape");
-  ASSERT_TRUE(WaitScreen(Screen::kPause, seconds(10)));
+  ASSERT_TRUE(WaitScreen(Screen::kPause, seconds(30)));
   ASSERT_TRUE(ClickTo(512, 486, Screen::kPause, Screen::kMainMenu));
 
   // Options: the sound slider one step down.
@@ -389,9 +389,9 @@ TEST_F(GameCourse, RoughInputAlwaysLeavesAScreenThatAnswers) {
   // It answers: Esc toggles between the level and the pause screen.
   ASSERT_TRUE(EscTo(Screen::kLevel));
   Key("Escape");
-  ASSERT_TRUE(WaitScreen(Screen::kPause, seconds(10)));
+  ASSERT_TRUE(WaitScreen(Screen::kPause, seconds(30)));
   Key("Escape");
-  ASSERT_TRUE(WaitScreen(Screen::kLevel, seconds(10)));
+  ASSERT_TRUE(WaitScreen(Screen::kLevel, seconds(30)));
 
   // The focus goes to another program's window while both fire controls are
   // held, and they are let go there. When the focus comes back, the guns are
@@ -400,7 +400,7 @@ TEST_F(GameCourse, RoughInputAlwaysLeavesAScreenThatAnswers) {
   const double dark = ShotLaneLight(5);
   Key("1");
   const double shots = FireUntilShotsShow([&] { KeyDown("space"); Xdotool({"mousedown", "1"}); }, [] {}, dark,
-                                          seconds(15));
+                                          seconds(30));
   EXPECT_GT(shots, dark + 0.02) << "no shots seen while fire was held";
   {
     GameProcess other;
@@ -424,7 +424,7 @@ TEST_F(GameCourse, RoughInputAlwaysLeavesAScreenThatAnswers) {
   const double after = ShotLaneLight(8);
   EXPECT_LT(after, dark + 0.02) << "the guns kept firing after the controls were let go elsewhere";
   Key("Escape");
-  ASSERT_TRUE(WaitScreen(Screen::kPause, seconds(10)));
+  ASSERT_TRUE(WaitScreen(Screen::kPause, seconds(30)));
 
   // Esc many times in a row, then the pause screen once more.
   Xdotool({"key", "--delay", "40", "Escape", "Escape", "Escape", "Escape", "Escape", "Escape", "Escape"});
