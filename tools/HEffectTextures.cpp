@@ -1,5 +1,6 @@
 #include "tools/HEffectTextures.h"
 
+#include "tools/HTgaWriter.h"
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -10,30 +11,14 @@ struct Pixel {
   float r, g, b, a;  // 0..1
 };
 
-uint8_t Byte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
 // An uncompressed 32-bit TGA with a top-left origin; `shade` gives the pixel
 // at (x, y), y counted from the top.
 std::vector<uint8_t> MakeTga(int width, int height, const std::function<Pixel(int, int)>& shade) {
-  std::vector<uint8_t> bytes(18, 0);
-  bytes[2] = 2;  // uncompressed true colour
-  bytes[12] = static_cast<uint8_t>(width & 0xFF);
-  bytes[13] = static_cast<uint8_t>(width >> 8);
-  bytes[14] = static_cast<uint8_t>(height & 0xFF);
-  bytes[15] = static_cast<uint8_t>(height >> 8);
-  bytes[16] = 32;
-  bytes[17] = 0x28;  // top-left origin, 8 alpha bits
-  bytes.reserve(18 + static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const Pixel p = shade(x, y);
-      bytes.push_back(Byte(p.b));
-      bytes.push_back(Byte(p.g));
-      bytes.push_back(Byte(p.r));
-      bytes.push_back(Byte(p.a));
-    }
-  }
-  return bytes;
+  return EncodeTga32(width, height, [&](int x, int y) {
+    const Pixel c = shade(x, y);
+    return HTexel{c.r, c.g, c.b, c.a};
+  });
 }
 
 // A soft round falloff: 1 at the centre, 0 at radius 1 and beyond.

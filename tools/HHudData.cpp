@@ -1,5 +1,6 @@
 #include "tools/HHudData.h"
 
+#include "tools/HTgaWriter.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,28 +16,14 @@ struct Rgba {
 constexpr float kPi = 3.14159265f;
 
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-uint8_t Byte(float v) { return static_cast<uint8_t>(std::lround(Clamp01(v) * 255.0f)); }
 
 // An uncompressed 32-bit TGA, top row first, from a pixel function of the
 // pixel centre.
 std::vector<uint8_t> Tga(int w, int h, const std::function<Rgba(float, float)>& pixel) {
-  std::vector<uint8_t> out(18, 0);
-  out[2] = 2;
-  out[12] = static_cast<uint8_t>(w & 0xFF);
-  out[13] = static_cast<uint8_t>(w >> 8);
-  out[14] = static_cast<uint8_t>(h & 0xFF);
-  out[15] = static_cast<uint8_t>(h >> 8);
-  out[16] = 32;
-  out[17] = 0x28;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      Rgba c = pixel(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
-      out.push_back(Byte(c.b));
-      out.push_back(Byte(c.g));
-      out.push_back(Byte(c.r));
-      out.push_back(Byte(c.a));
-    }
-  return out;
+  return EncodeTga32(w, h, [&](int x, int y) {
+    const Rgba c = pixel(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+    return HTexel{c.r, c.g, c.b, c.a};
+  });
 }
 
 // A soft line of the given half thickness at distance d: 1 on it, fading out.

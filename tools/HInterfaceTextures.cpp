@@ -1,5 +1,6 @@
 #include "tools/HInterfaceTextures.h"
 
+#include "tools/HTgaWriter.h"
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -11,28 +12,13 @@ struct Rgba {
 };
 
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-uint8_t Byte(float v) { return static_cast<uint8_t>(std::lround(Clamp01(v) * 255.0f)); }
 
 // An uncompressed 32-bit TGA, top row first, from a pixel function.
 std::vector<uint8_t> Tga(int w, int h, const std::function<Rgba(int, int)>& pixel) {
-  std::vector<uint8_t> out(18, 0);
-  out[2] = 2;
-  out[12] = static_cast<uint8_t>(w & 0xFF);
-  out[13] = static_cast<uint8_t>(w >> 8);
-  out[14] = static_cast<uint8_t>(h & 0xFF);
-  out[15] = static_cast<uint8_t>(h >> 8);
-  out[16] = 32;
-  out[17] = 0x28;  // top-left origin, 8 alpha bits
-  out.reserve(18 + static_cast<size_t>(w) * h * 4);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      Rgba c = pixel(x, y);
-      out.push_back(Byte(c.b));
-      out.push_back(Byte(c.g));
-      out.push_back(Byte(c.r));
-      out.push_back(Byte(c.a));
-    }
-  return out;
+  return EncodeTga32(w, h, [&](int x, int y) {
+    const Rgba c = pixel(x, y);
+    return HTexel{c.r, c.g, c.b, c.a};
+  });
 }
 
 // Distance of a pixel centre from the middle of an n × n picture, 0 .. ~1.4.

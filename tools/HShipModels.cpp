@@ -1,5 +1,6 @@
 #include "tools/HShipModels.h"
 
+#include "tools/HTgaWriter.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -188,25 +189,11 @@ struct Rgba {
 };
 
 std::vector<uint8_t> MakeTga(int size, const std::function<Rgba(float, float)>& shade) {
-  std::vector<uint8_t> bytes(18, 0);
-  bytes[2] = 2;
-  bytes[12] = static_cast<uint8_t>(size & 0xFF);
-  bytes[13] = static_cast<uint8_t>(size >> 8);
-  bytes[14] = static_cast<uint8_t>(size & 0xFF);
-  bytes[15] = static_cast<uint8_t>(size >> 8);
-  bytes[16] = 32;
-  bytes[17] = 0x28;
-  auto byte = [](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) {
-      const Rgba c = shade((static_cast<float>(x) + 0.5f) / static_cast<float>(size),
-                           (static_cast<float>(y) + 0.5f) / static_cast<float>(size));
-      bytes.push_back(byte(c.b));
-      bytes.push_back(byte(c.g));
-      bytes.push_back(byte(c.r));
-      bytes.push_back(byte(c.a));
-    }
-  return bytes;
+  return EncodeTga32(size, size, [&](int x, int y) {
+    const Rgba c = shade((static_cast<float>(x) + 0.5f) / static_cast<float>(size),
+                         (static_cast<float>(y) + 0.5f) / static_cast<float>(size));
+    return HTexel{c.r, c.g, c.b, c.a};
+  });
 }
 
 // A repeatable hash noise in 0..1.

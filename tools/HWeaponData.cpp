@@ -1,5 +1,6 @@
 #include "tools/HWeaponData.h"
 
+#include "tools/HTgaWriter.h"
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -12,31 +13,16 @@ struct Rgba {
   float r, g, b, a;
 };
 
-uint8_t Byte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
 // An uncompressed 32-bit TGA with a top-left origin; shade(u, v) gives the
 // pixel at the texture coordinates of its centre (v = 0 is the top row).
 std::vector<uint8_t> MakeTga(int width, int height, const std::function<Rgba(float, float, int, int)>& shade) {
-  std::vector<uint8_t> bytes(18, 0);
-  bytes[2] = 2;
-  bytes[12] = static_cast<uint8_t>(width & 0xFF);
-  bytes[13] = static_cast<uint8_t>(width >> 8);
-  bytes[14] = static_cast<uint8_t>(height & 0xFF);
-  bytes[15] = static_cast<uint8_t>(height >> 8);
-  bytes[16] = 32;
-  bytes[17] = 0x28;
-  bytes.reserve(18 + static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(width);
-      const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(height);
-      const Rgba p = shade(u, v, x, y);
-      bytes.push_back(Byte(p.b));
-      bytes.push_back(Byte(p.g));
-      bytes.push_back(Byte(p.r));
-      bytes.push_back(Byte(p.a));
-    }
-  return bytes;
+  return EncodeTga32(width, height, [&](int x, int y) {
+    const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(width);
+    const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(height);
+    const Rgba c = shade(u, v, x, y);
+    return HTexel{c.r, c.g, c.b, c.a};
+  });
 }
 
 float Smooth(float t) {
