@@ -163,18 +163,7 @@ HRESULT CHLightningGuns::Update(float dt) {
       PlaceBeam(start, end);
 
       // Enemy rockets along the beam go down with it.
-      ForEachEnemyRocket(
-          [&](const HEnemyRocket& rocket) {
-            const CHTransform box(D3DXVECTOR4(rocket.position, 1.0f), D3DXVECTOR4(0.5f, 0.5f, 0.5f, 1.0f));
-            D3DXVECTOR4 at;
-            float distance = length;
-            D3DXPLANE plane;
-            if (!box.RayIntersect(D3DXVECTOR4(muzzle, 1.0f), D3DXVECTOR4(beam, 0.0f), &at, &distance, &plane))
-              return false;
-            PostRocketDown(rocket, "fighter_hit2", m_ShotId, true);
-            return true;
-          },
-          &m_BadMailLogged);
+      ShootDownRocketOnRay(muzzle, beam, length, m_ShotId, &m_BadMailLogged);
 
       if (g_CommandManager) {
         char tag[24];

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Halvo/core/HCommandManager.h"
+#include "Halvo/scene/HTransform.h"
 #include "platform/HLog.h"
 
 namespace {
@@ -106,4 +107,20 @@ void PostRocketDown(const HEnemyRocket& rocket, const char* replyMailbox, int32_
   std::snprintf(id, sizeof(id), "%d", shotId);
   g_CommandManager->Post(replyMailbox, id, replyPoint ? point : "", 1);
   g_CommandManager->Post("game_interface", "score", "5", 0);
+}
+
+bool ShootDownRocketOnRay(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, float length, int32_t shotId,
+                          bool* logged) {
+  return ForEachEnemyRocket(
+      [&](const HEnemyRocket& rocket) {
+        const CHTransform box(D3DXVECTOR4(rocket.position, 1.0f), D3DXVECTOR4(0.5f, 0.5f, 0.5f, 1.0f));
+        D3DXVECTOR4 at;
+        float distance = length;
+        D3DXPLANE plane;
+        if (!box.RayIntersect(D3DXVECTOR4(origin, 1.0f), D3DXVECTOR4(direction, 0.0f), &at, &distance, &plane))
+          return false;
+        PostRocketDown(rocket, "fighter_hit2", shotId, true);
+        return true;
+      },
+      logged);
 }

@@ -47,6 +47,12 @@ int ReadEnemyRocket(const CHCommand& entry, HEnemyRocket* out, bool* logged);
 // `replyPoint` or an empty argument), and "score" "5" to the heads-up display.
 void PostRocketDown(const HEnemyRocket& rocket, const char* replyMailbox, int32_t shotId, bool replyPoint);
 
+// A beam from `origin` along the unit `direction` over `length` brings down
+// the first enemy rocket whose half-unit box it crosses, with the posts of
+// PostRocketDown (reply in "fighter_hit2" with the point). True when one fell.
+bool ShootDownRocketOnRay(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, float length, int32_t shotId,
+                          bool* logged);
+
 // --- template ---
 #include "Halvo/core/HCommandManager.h"
 
