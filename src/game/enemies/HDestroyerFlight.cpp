@@ -333,8 +333,7 @@ void CHDestroyer::UpdateEngines(float dt) {
 void CHDestroyer::TestHits() {
   for (const CHPlayerShot& shot : g_CommandManager->GetPlayerShots()) {
     const D3DXVECTOR4 origin(shot.tail.x, shot.tail.y, shot.tail.z, 1.0f);
-    D3DXVECTOR4 direction(shot.direction.x, shot.direction.y, shot.direction.z, 1.0f);
-    D3DXVec4Normalize(&direction, &direction);
+    const D3DXVECTOR4 direction = ShotRayDirection(shot.direction);
     const D3DXVECTOR3 swept = shot.tail - shot.head;
     const float limit = D3DXVec3Length(&swept) + shot.reach;
     float sum = 0.0f;

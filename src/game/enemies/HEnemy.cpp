@@ -15,3 +15,9 @@ CHEnemy::~CHEnemy() {
   g_Enemies.erase(std::remove(g_Enemies.begin(), g_Enemies.end(), this), g_Enemies.end());
   if (g_LightningTarget == m_Handle) g_LightningTarget = 0;
 }
+
+D3DXVECTOR4 ShotRayDirection(const D3DXVECTOR3& direction) {
+  D3DXVECTOR3 unit(0.0f, 0.0f, 0.0f);
+  if (D3DXVec3LengthSq(&direction) > 0.0f) D3DXVec3Normalize(&unit, &direction);
+  return D3DXVECTOR4(unit.x, unit.y, unit.z, 0.0f);
+}

@@ -54,3 +54,9 @@ class CHEnemy : public CHGameObject {
   int32_t m_Kind;
   int32_t m_Handle;
 };
+
+// The direction of a player shot's hit-test ray: the shot's flight direction
+// at unit length in space (w = 0), so the ray's parameter is a distance and a
+// test out to "swept + reach" covers the whole stretch the shot swept this
+// frame, however long the frame.
+D3DXVECTOR4 ShotRayDirection(const D3DXVECTOR3& direction);

@@ -23,11 +23,10 @@ void CHFighter::TestHits() {
   if (m_Reserve) return;
   for (const CHPlayerShot& shot : g_CommandManager->GetPlayerShots()) {
     if (!m_Active) break;
-    // The shot ray: from the shot's previous point, the direction normalised
-    // over four components, as long as the shot swept plus its reach.
+    // The shot ray: from the shot's previous point along its flight, as
+    // long as the shot swept plus its reach.
     const D3DXVECTOR4 origin(shot.tail.x, shot.tail.y, shot.tail.z, 1.0f);
-    D3DXVECTOR4 direction(shot.direction.x, shot.direction.y, shot.direction.z, 1.0f);
-    D3DXVec4Normalize(&direction, &direction);
+    const D3DXVECTOR4 direction = ShotRayDirection(shot.direction);
     const D3DXVECTOR3 swept = shot.tail - shot.head;
     const float limit = D3DXVec3Length(&swept) + shot.reach;
     for (const auto& entry : GetParts()) {

@@ -10,6 +10,7 @@
 #include "Halvo/core/HStringTable.h"
 #include "Halvo/core/HUtil.h"
 #include "Halvo/files/HLoader.h"
+#include "game/enemies/HEnemy.h"
 #include "Halvo/render/HGraphics.h"
 #include "Halvo/scene/HSceneObject.h"
 #include "game/shell/HGameState.h"
@@ -197,8 +198,7 @@ bool CHBonuses::TestCarrierHit(CHBonusCarrier& c) {
   for (const CHPlayerShot& shot : g_CommandManager->GetPlayerShots()) {
     if (!object->m_Active) break;
     const D3DXVECTOR4 origin(shot.head.x, shot.head.y, shot.head.z, 1.0f);
-    D3DXVECTOR4 direction(shot.direction.x, shot.direction.y, shot.direction.z, 1.0f);
-    D3DXVec4Normalize(&direction, &direction);
+    const D3DXVECTOR4 direction = ShotRayDirection(shot.direction);
     for (const auto& entry : object->GetParts()) {
       CHSceneObject* part = entry.second;
       if (!part->m_Collision || !part->m_Visible) continue;

@@ -30,20 +30,23 @@ class FighterHitsTest : public enemytest::FighterFixture {
   }
 };
 
-TEST_F(FighterHitsTest, ShotRayReachesItsSweptLengthPlusReachOverTheRootOfTwo) {
-  // A bolt that moved 4 units with reach 3 tests t up to 7: 7 / sqrt(2) = 4.95 units.
-  for (float gap : {4.9f, 5.0f}) {
-    SCOPED_TRACE(gap);
-    auto fighter = Target(100.0f, 0.0f);
-    const float face = fighter->m_Hull->m_Bounds.m_WorldMin.x;
-    const D3DXVECTOR3 tail(face - gap, 0.0f, -3.0f);
-    m_Commands.AddPlayerShot(tail + D3DXVECTOR3(4.0f, 0.0f, 0.0f), D3DXVECTOR3(1.0f, 0.0f, 0.0f), 1.0f, 3.0f, 0, tail,
-                             "laser", "5", 0);
-    ASSERT_EQ(fighter->Update(0.0f), S_OK);
-    EXPECT_EQ(Mail("fighter_hit0").size(), gap < 4.95f ? 1u : 0u);
-    fighter.reset();
-    Settle();
-  }
+TEST_F(FighterHitsTest, ShotRayCoversItsSweptLengthPlusReach) {
+  // A bolt that moved 4 units with reach 3 is tested 7 units from its last
+  // point, whatever the direction's length: a long frame's bolt (a slow
+  // machine) cannot fly through a fighter between two tests.
+  for (float length : {1.0f, 0.25f, 20.0f})
+    for (float gap : {6.9f, 7.1f}) {
+      SCOPED_TRACE(std::to_string(length) + " gap " + std::to_string(gap));
+      auto fighter = Target(100.0f, 0.0f);
+      const float face = fighter->m_Hull->m_Bounds.m_WorldMin.x;
+      const D3DXVECTOR3 tail(face - gap, 0.0f, -3.0f);
+      m_Commands.AddPlayerShot(tail + D3DXVECTOR3(4.0f, 0.0f, 0.0f), D3DXVECTOR3(length, 0.0f, 0.0f), 1.0f, 3.0f, 0,
+                               tail, "laser", "5", 0);
+      ASSERT_EQ(fighter->Update(0.0f), S_OK);
+      EXPECT_EQ(Mail("fighter_hit0").size(), gap < 7.0f ? 1u : 0u);
+      fighter.reset();
+      Settle();
+    }
 }
 
 TEST_F(FighterHitsTest, DamageGoesByKindToTheShieldFirstThenToTheLife) {
