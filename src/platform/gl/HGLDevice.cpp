@@ -608,6 +608,20 @@ struct CHFixedKey {
     def("HK_LIGHTING", lighting);
     def("HK_LIGHTS", lights);
     def("HK_DIRECTIONAL", directional);
+    // One call per enabled light, by kind, and whether any light has a position.
+    std::string calls;
+    bool point = false;
+    for (int i = 0; i < lights; ++i) {
+      const std::string n = std::to_string(i);
+      if ((directional >> i) & 1) {
+        calls += "hDirectionalK(" + n + ", N, V, ambient, diffuse, specular); ";
+      } else {
+        calls += "hPointK(" + n + ", P, N, V, ambient, diffuse, specular); ";
+        point = true;
+      }
+    }
+    d += "#define HK_LIGHT_CALLS " + calls + "\n";
+    def("HK_POINT_LIGHTS", point);
     def("HK_LOCAL_VIEWER", localViewer);
     def("HK_NORMALIZE", normalize);
     def("HK_SPECULAR", specular);
