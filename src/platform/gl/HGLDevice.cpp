@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -169,6 +170,14 @@ bool IndexCount(D3DPRIMITIVETYPE type, UINT primitives, UINT* count) {
 }
 
 GLenum PrimitiveMode(D3DPRIMITIVETYPE type) { return type == D3DPT_TRIANGLESTRIP ? GL_TRIANGLE_STRIP : GL_TRIANGLES; }
+
+// The object as this device's own class `T`, or null when it is another
+// device's: an exact type check, cheaper than a dynamic_cast on every
+// change of stream, indices or texture.
+template <class T, class I>
+T* AsOwn(I* object) {
+  return object && typeid(*object) == typeid(T) ? static_cast<T*>(object) : nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // Objects
@@ -734,7 +743,7 @@ class CHGLDevice : public IDirect3DDevice9 {
   }
   HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override {
     if (stage >= HMAX_STAGES) return D3DERR_INVALIDCALL;
-    auto* t = dynamic_cast<CHGLTexture*>(texture);
+    auto* t = AsOwn<CHGLTexture>(texture);
     if (texture && !t) return D3DERR_INVALIDCALL;
     if (t) t->AddRef();
     if (m_Textures[stage]) m_Textures[stage]->Release();
@@ -1315,11 +1324,13 @@ void CHGLDevice::ApplyState() {
 }
 
 void CHGLDevice::ApplyTextures() {
+  bool unitChanged = false;
   for (UINT s = 0; s < HMAX_STAGES; ++s) {
     CHGLTexture* t = m_Textures[s];
     uint64_t serial = t ? t->m_Serial : 0;
     if (m_TextureDirty[s] || (t && m_BoundTextureSerial[s] != serial)) {
       glActiveTexture(GL_TEXTURE0 + s);
+      unitChanged = true;
       glBindTexture(GL_TEXTURE_2D, t ? t->m_Name : m_White);
       m_TextureDirty[s] = false;
       m_BoundTextureSerial[s] = serial;
@@ -1351,7 +1362,8 @@ void CHGLDevice::ApplyTextures() {
       }
     }
   }
-  glActiveTexture(GL_TEXTURE0);
+  // Texture uploads expect unit 0 active (ScratchDone).
+  if (unitChanged) glActiveTexture(GL_TEXTURE0);
 }
 
 void CHGLDevice::UploadUniforms(CHGLProgram* p) {
@@ -1724,7 +1736,7 @@ HRESULT CHGLDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format
 
 HRESULT CHGLDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) {
   if (stream != 0) return D3DERR_INVALIDCALL;
-  auto* b = dynamic_cast<CHGLVertexBuffer*>(buffer);
+  auto* b = AsOwn<CHGLVertexBuffer>(buffer);
   if (buffer && !b) return D3DERR_INVALIDCALL;
   if (b) b->AddRef();
   if (m_Stream) m_Stream->Release();
@@ -1735,7 +1747,7 @@ HRESULT CHGLDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer,
 }
 
 HRESULT CHGLDevice::SetIndices(IDirect3DIndexBuffer9* buffer) {
-  auto* b = dynamic_cast<CHGLIndexBuffer*>(buffer);
+  auto* b = AsOwn<CHGLIndexBuffer>(buffer);
   if (buffer && !b) return D3DERR_INVALIDCALL;
   if (b) b->AddRef();
   if (m_IndexBuffer) m_IndexBuffer->Release();
