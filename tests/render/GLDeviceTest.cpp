@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -239,6 +240,105 @@ TEST_F(GLDeviceTest, DepthTestAndDepthWrite) {
   EXPECT_EQ(Hex(Pixel(4, 4)), "FF0000FF");
 }
 
+// A clear may be made late, or skipped under a draw that replaces every
+// pixel; whatever follows it, the pixels are those of a clear made at once.
+TEST_F(GLDeviceTest, ClearedPixelsShowWhereverNothingReplacesThem) {
+  constexpr D3DCOLOR kRed = 0xFFFF0000, kBlue = 0xFF0000FF;
+  IDirect3DTexture9* other = nullptr;
+  ASSERT_EQ(m_Device->CreateTexture(kW, kH, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &other, nullptr),
+            S_OK);
+  IDirect3DSurface9* otherSurface = nullptr;
+  other->GetSurfaceLevel(0, &otherSurface);
+  // The whole target as a list of two triangles through indices: corners
+  // top left, top right, bottom left, bottom right.
+  auto drawList = [&](std::vector<uint16_t> indices, D3DCOLOR c) {
+    const float r = kW - 0.5f, b = kH - 0.5f;
+    Vertex28 v[4] = {{-0.5f, -0.5f, 0.5f, 1, c, 0, 0}, {r, -0.5f, 0.5f, 1, c, 1, 0}, {-0.5f, b, 0.5f, 1, c, 0, 1},
+                     {r, b, 0.5f, 1, c, 1, 1}};
+    m_Device->SetFVF(HFVF_VERTEX28);
+    return m_Device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, indices.data(), D3DFMT_INDEX16, v,
+                                            sizeof(Vertex28));
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> after;  // what follows a red clear of colour, and of depth to 0.25
+    uint32_t topRight, bottomMiddle;
+  } cases[] = {
+      {"an opaque quad over everything", [&] { DrawRect(0, 0, kW, kH, kBlue); }, kBlue, kBlue},
+      {"two triangles over everything", [&] { drawList({0, 1, 2, 2, 1, 3}, kBlue); }, kBlue, kBlue},
+      {"a quad a pixel short", [&] { DrawRect(0, 0, kW - 1, kH, kBlue); }, kRed, kBlue},
+      {"two triangles over the upper half", [&] { drawList({0, 1, 2, 0, 1, 3}, kBlue); }, kBlue, kRed},
+      {"a blended quad over everything",
+       [&] {
+         m_Device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+         DrawRect(0, 0, kW, kH, 0x800000FF);
+       },
+       0xBF7F0080, 0xBF7F0080},
+      {"a quad over everything that writes no alpha",
+       [&] {
+         // (this clear replaces the red one)
+         m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x40FF0000, 1.0f, 0);
+         m_Device->SetRenderState(D3DRS_COLORWRITEENABLE, 0x7);
+         DrawRect(0, 0, kW, kH, 0x000000FF);
+       },
+       0x400000FF, 0x400000FF},
+      {"a quad behind the cleared depth",
+       [&] {
+         m_Device->SetRenderState(D3DRS_ZENABLE, TRUE);
+         DrawRect(0, 0, kW, kH, kBlue, 0.5f);
+       },
+       kRed, kRed},
+      {"a quad over everything, then one behind the cleared depth",
+       [&] {
+         DrawRect(0, 0, kW, kH, kBlue);
+         m_Device->SetRenderState(D3DRS_ZENABLE, TRUE);
+         DrawRect(0, 0, kW, kH, 0xFF00FF00, 0.5f);
+       },
+       kBlue, kBlue},
+      {"drawing into another target and back",
+       [&] {
+         m_Device->SetRenderTarget(0, otherSurface);
+         DrawRect(0, 0, kW, kH, kBlue);
+         m_Device->SetRenderTarget(0, m_BackBuffer);
+       },
+       kRed, kRed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_Device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    m_Device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    m_Device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    m_Device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    m_Device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+    m_Device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    m_Device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    ASSERT_EQ(m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kRed, 0.25f, 0), S_OK);
+    c.after();
+    const std::vector<uint32_t> pixels = Pixels();
+    EXPECT_TRUE(Near(pixels[kW - 1], c.topRight, 1)) << Hex(pixels[kW - 1]);
+    EXPECT_TRUE(Near(pixels[(kH - 2) * kW + kW / 2], c.bottomMiddle, 1)) << Hex(pixels[(kH - 2) * kW + kW / 2]);
+  }
+  m_Device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  m_Device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+
+  // A clear copied before anything is drawn over it.
+  Clear(kRed);
+  ASSERT_EQ(m_Device->StretchRect(m_BackBuffer, nullptr, otherSurface, nullptr, D3DTEXF_POINT), S_OK);
+  EXPECT_EQ(Hex(Pixels(otherSurface)[kW + 1]), Hex(kRed));
+  // A depth clear left pending while a frame draws without depth still
+  // holds for a later depth test; a newer clear replaces it.
+  ASSERT_EQ(m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kRed, 0.25f, 0), S_OK);
+  DrawRect(0, 0, kW, kH, kBlue);
+  m_Device->SetRenderState(D3DRS_ZENABLE, TRUE);
+  DrawRect(0, 0, 8, 8, 0xFF00FF00, 0.5f);
+  EXPECT_EQ(Hex(Pixel(4, 4)), Hex(kBlue)) << "behind the depth of 0.25";
+  ASSERT_EQ(m_Device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), S_OK);
+  DrawRect(0, 0, 8, 8, 0xFF00FF00, 0.5f);
+  EXPECT_EQ(Hex(Pixel(4, 4)), "FF00FF00") << "in front of the depth of 1";
+  otherSurface->Release();
+  other->Release();
+}
+
 // A left-handed camera at the origin looking along +z; a triangle in front
 // of it, wound clockwise or counter-clockwise as the camera sees it.
 TEST_F(GLDeviceTest, LeftHandedPerspectiveCullsCounterClockwise) {
@@ -404,6 +504,18 @@ TEST_F(GLLightingTest, PointLightRangeAndAttenuationMatchFormula) {
   m_Device->LightEnable(3, FALSE);
   DrawGrid();
   EXPECT_TRUE(Near(Pixel(32, 32), expected, 2)) << Hex(Pixel(32, 32));
+  // Alongside a directional light of a lower index: both add up.
+  D3DLIGHT9 sun;
+  sun.Type = D3DLIGHT_DIRECTIONAL;
+  sun.Diffuse = {0.2f, 0.3f, 0.1f, 1};
+  sun.Ambient = {0.1f, 0.0f, 0.1f, 1};
+  sun.Direction = {0, 1, 1};
+  m_Device->SetLight(1, &sun);
+  m_Device->LightEnable(1, TRUE);
+  m_Device->LightEnable(3, TRUE);
+  DrawGrid();
+  expected = LitColor(D3DXVECTOR3(0, 0, 5), D3DXVECTOR3(0, 0, -1), m_Material, m_Ambient, {sun, point});
+  EXPECT_TRUE(Near(Pixel(32, 32), expected, 2)) << Hex(Pixel(32, 32)) << " vs " << Hex(expected);
 }
 
 TEST_F(GLDeviceTest, RenderTargetCopyAndDownscale) {

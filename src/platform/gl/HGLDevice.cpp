@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -169,6 +170,14 @@ bool IndexCount(D3DPRIMITIVETYPE type, UINT primitives, UINT* count) {
 }
 
 GLenum PrimitiveMode(D3DPRIMITIVETYPE type) { return type == D3DPT_TRIANGLESTRIP ? GL_TRIANGLE_STRIP : GL_TRIANGLES; }
+
+// The object as this device's own class `T`, or null when it is another
+// device's: an exact type check, cheaper than a dynamic_cast on every
+// change of stream, indices or texture.
+template <class T, class I>
+T* AsOwn(I* object) {
+  return object && typeid(*object) == typeid(T) ? static_cast<T*>(object) : nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // Objects
@@ -608,6 +617,20 @@ struct CHFixedKey {
     def("HK_LIGHTING", lighting);
     def("HK_LIGHTS", lights);
     def("HK_DIRECTIONAL", directional);
+    // One call per enabled light, by kind, and whether any light has a position.
+    std::string calls;
+    bool point = false;
+    for (int i = 0; i < lights; ++i) {
+      const std::string n = std::to_string(i);
+      if ((directional >> i) & 1) {
+        calls += "hDirectionalK(" + n + ", N, V, ambient, diffuse, specular); ";
+      } else {
+        calls += "hPointK(" + n + ", P, N, V, ambient, diffuse, specular); ";
+        point = true;
+      }
+    }
+    d += "#define HK_LIGHT_CALLS " + calls + "\n";
+    def("HK_POINT_LIGHTS", point);
     def("HK_LOCAL_VIEWER", localViewer);
     def("HK_NORMALIZE", normalize);
     def("HK_SPECULAR", specular);
@@ -720,7 +743,7 @@ class CHGLDevice : public IDirect3DDevice9 {
   }
   HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override {
     if (stage >= HMAX_STAGES) return D3DERR_INVALIDCALL;
-    auto* t = dynamic_cast<CHGLTexture*>(texture);
+    auto* t = AsOwn<CHGLTexture>(texture);
     if (texture && !t) return D3DERR_INVALIDCALL;
     if (t) t->AddRef();
     if (m_Textures[stage]) m_Textures[stage]->Release();
@@ -829,7 +852,15 @@ class CHGLDevice : public IDirect3DDevice9 {
   void ApplyState();
   void ApplyTextures();
   void UploadUniforms(CHGLProgram* p);
-  HRESULT PrepareDraw(UINT stride);
+  // `covers`: the draw's triangles cover the whole target (see CoversTarget).
+  HRESULT PrepareDraw(UINT stride, bool covers = false);
+  // Whether two triangles of screen vertices (a strip of four, or a list
+  // of six read through `indices` when given) cover every pixel of the target.
+  bool CoversTarget(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride,
+                    const void* indices) const;
+  // Makes the pending clears among `flags` (D3DCLEAR_ bits).
+  void FlushClears(DWORD flags);
+  void ClearNow(DWORD flags, D3DCOLOR color, float z, DWORD stencil);
   void SetAttributes(uint64_t buffer, GLuint name, uintptr_t base);
   void BindIndices(uint64_t buffer, GLuint name);
   // Copies `size` bytes into a streaming buffer at a multiple of `align` and
@@ -887,6 +918,14 @@ class CHGLDevice : public IDirect3DDevice9 {
   CHGLSurface* m_Target = nullptr;  // one reference
   CHGLSurface* m_Depth = nullptr;   // one reference (may be null)
   bool m_TargetDirty = true;
+  // Clears asked for and not yet made, for the current target and depth
+  // surface: what a later clear replaces, or a draw over the whole target
+  // overwrites, is never made (a software rasteriser writes every pixel of
+  // a clear). D3DCLEAR_ bits, and the values.
+  DWORD m_PendingClear = 0;
+  D3DCOLOR m_PendingColor = 0;
+  float m_PendingZ = 1.0f;
+  DWORD m_PendingStencil = 0;
   UINT m_TargetWidth = 1, m_TargetHeight = 1;
 
   GLuint m_Vao = 0, m_DrawFbo = 0, m_ReadFbo = 0, m_StreamVbo = 0, m_StreamIbo = 0, m_White = 0;
@@ -1079,6 +1118,7 @@ HRESULT CHGLDevice::Init(const D3DPRESENT_PARAMETERS& pp) {
 
 HRESULT CHGLDevice::Reset(D3DPRESENT_PARAMETERS* pp) {
   if (!pp) return D3DERR_INVALIDCALL;
+  m_PendingClear = 0;  // the surfaces they were for are made anew
   if (m_Target) m_Target->Release();
   if (m_Depth) m_Depth->Release();
   m_Target = m_Depth = nullptr;
@@ -1141,6 +1181,23 @@ void CHGLDevice::BindTarget() {
 HRESULT CHGLDevice::Clear(DWORD count, const RECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
   if (count != 0 || rects) return D3DERR_INVALIDCALL;
   if (!m_Target) return D3DERR_INVALIDCALL;
+  if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !m_Depth) return D3DERR_INVALIDCALL;
+  // Made when something first needs the pixels (FlushClears).
+  if (flags & D3DCLEAR_TARGET) m_PendingColor = color;
+  if (flags & D3DCLEAR_ZBUFFER) m_PendingZ = z;
+  if (flags & D3DCLEAR_STENCIL) m_PendingStencil = stencil;
+  m_PendingClear |= flags & (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL);
+  return S_OK;
+}
+
+void CHGLDevice::FlushClears(DWORD flags) {
+  const DWORD due = m_PendingClear & flags;
+  if (!due) return;
+  m_PendingClear &= ~due;
+  ClearNow(due, m_PendingColor, m_PendingZ, m_PendingStencil);
+}
+
+void CHGLDevice::ClearNow(DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
   BindTarget();
   GLbitfield mask = 0;
   if (flags & D3DCLEAR_TARGET) {
@@ -1150,7 +1207,6 @@ HRESULT CHGLDevice::Clear(DWORD count, const RECT* rects, DWORD flags, D3DCOLOR 
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     mask |= GL_COLOR_BUFFER_BIT;
   }
-  if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !m_Depth) return D3DERR_INVALIDCALL;
   if (flags & D3DCLEAR_ZBUFFER) {
     glClearDepth(std::clamp(z, 0.0f, 1.0f));
     glDepthMask(GL_TRUE);
@@ -1167,7 +1223,6 @@ HRESULT CHGLDevice::Clear(DWORD count, const RECT* rects, DWORD flags, D3DCOLOR 
   glDisable(GL_SCISSOR_TEST);
   glClear(mask);
   m_StateDirty = true;  // colour and depth masks are set again before the next draw
-  return S_OK;
 }
 
 // A multisampled surface resolved into a single-sample copy (the device's own
@@ -1204,6 +1259,7 @@ CHGLSurface* CHGLDevice::Resolve(CHGLSurface* surface) {
 
 HRESULT CHGLDevice::Present(const RECT* source, const RECT* dest, HWND, const void*) {
   if (source || dest || !m_BackBuffer) return D3DERR_INVALIDCALL;
+  FlushClears(D3DCLEAR_TARGET);
   CHGLSurface* back = Resolve(m_BackBuffer);
   int dw = 0, dh = 0;
   SDL_GL_GetDrawableSize(m_Context->window, &dw, &dh);
@@ -1268,11 +1324,13 @@ void CHGLDevice::ApplyState() {
 }
 
 void CHGLDevice::ApplyTextures() {
+  bool unitChanged = false;
   for (UINT s = 0; s < HMAX_STAGES; ++s) {
     CHGLTexture* t = m_Textures[s];
     uint64_t serial = t ? t->m_Serial : 0;
     if (m_TextureDirty[s] || (t && m_BoundTextureSerial[s] != serial)) {
       glActiveTexture(GL_TEXTURE0 + s);
+      unitChanged = true;
       glBindTexture(GL_TEXTURE_2D, t ? t->m_Name : m_White);
       m_TextureDirty[s] = false;
       m_BoundTextureSerial[s] = serial;
@@ -1304,7 +1362,8 @@ void CHGLDevice::ApplyTextures() {
       }
     }
   }
-  glActiveTexture(GL_TEXTURE0);
+  // Texture uploads expect unit 0 active (ScratchDone).
+  if (unitChanged) glActiveTexture(GL_TEXTURE0);
 }
 
 void CHGLDevice::UploadUniforms(CHGLProgram* p) {
@@ -1486,19 +1545,80 @@ CHGLProgram* CHGLDevice::FixedProgram() {
   return m_FixedVariant;
 }
 
-HRESULT CHGLDevice::PrepareDraw(UINT stride) {
+HRESULT CHGLDevice::PrepareDraw(UINT stride, bool covers) {
   UINT expected = FvfStride(m_FVF);
   if (expected == 0 || stride != expected || !m_Target) return D3DERR_INVALIDCALL;
-  ApplyState();
-  ApplyTextures();
   CHGLProgram* p = m_EffectProgram ? m_EffectProgram : FixedProgram();
   if (!p) return D3DERR_INVALIDCALL;
+  if (m_PendingClear) {
+    // A pending colour clear is skipped when this draw replaces every pixel
+    // whatever was there: the built-in program without alpha test, no
+    // blending, every channel written, nothing culled, no depth test.
+    const bool depth = m_RS[D3DRS_ZENABLE] && m_Depth;
+    const bool overwrites = covers && !m_EffectProgram && !m_RS[D3DRS_ALPHABLENDENABLE] &&
+                            !m_RS[D3DRS_ALPHATESTENABLE] && (m_RS[D3DRS_COLORWRITEENABLE] & 0xF) == 0xF &&
+                            m_RS[D3DRS_CULLMODE] == D3DCULL_NONE && !depth;
+    if (overwrites) m_PendingClear &= ~static_cast<DWORD>(D3DCLEAR_TARGET);
+    FlushClears(D3DCLEAR_TARGET | (depth ? D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL : 0));
+  }
+  ApplyState();
+  ApplyTextures();
   if (p != m_CurrentProgram) {
     glUseProgram(p->id);
     m_CurrentProgram = p;
   }
   UploadUniforms(p);
   return S_OK;
+}
+
+bool CHGLDevice::CoversTarget(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride,
+                              const void* indices) const {
+  if (m_FVF != HFVF_VERTEX28 || stride != 28 || primitiveCount != 2 || !m_Target) return false;
+  int order[6] = {0, 1, 2, 2, 1, 3};  // a strip's two triangles
+  if (indices) {
+    if (type != D3DPT_TRIANGLELIST) return false;
+    for (int i = 0; i < 6; ++i) {
+      uint16_t v;
+      std::memcpy(&v, static_cast<const uint8_t*>(indices) + i * 2, 2);
+      order[i] = v;
+    }
+  } else if (type == D3DPT_TRIANGLELIST) {
+    for (int i = 0; i < 6; ++i) order[i] = i;
+  } else if (type != D3DPT_TRIANGLESTRIP) {
+    return false;
+  }
+  // x, y, z, rhw of each corner; drawn unclipped when z is in 0..1 and rhw above 0.
+  float x[6], y[6];
+  float minX = 0, maxX = 0, minY = 0, maxY = 0;
+  for (int i = 0; i < 6; ++i) {
+    float v[4];
+    std::memcpy(v, static_cast<const uint8_t*>(vertices) + static_cast<size_t>(order[i]) * stride, sizeof v);
+    if (!(v[2] >= 0.0f && v[2] <= 1.0f && v[3] > 0.0f)) return false;
+    x[i] = v[0];
+    y[i] = v[1];
+    minX = i ? std::min(minX, x[i]) : x[i];
+    maxX = i ? std::max(maxX, x[i]) : x[i];
+    minY = i ? std::min(minY, y[i]) : y[i];
+    maxY = i ? std::max(maxY, y[i]) : y[i];
+  }
+  // Pixel centres lie on whole numbers: the rectangle must reach half a
+  // pixel past the first and last of them.
+  const float w = static_cast<float>(m_Target->m_Desc.Width), h = static_cast<float>(m_Target->m_Desc.Height);
+  if (!(minX <= -0.5f && minY <= -0.5f && maxX >= w - 0.5f && maxY >= h - 0.5f)) return false;
+  // Every vertex a corner of that rectangle, each triangle three different
+  // corners, and the corners the two leave out opposite: the two halves of
+  // the rectangle either side of a diagonal.
+  int missing[2];
+  for (int t = 0; t < 2; ++t) {
+    int seen = 0;
+    for (int i = 3 * t; i < 3 * t + 3; ++i) {
+      if ((x[i] != minX && x[i] != maxX) || (y[i] != minY && y[i] != maxY)) return false;
+      seen |= 1 << ((x[i] == maxX ? 1 : 0) | (y[i] == maxY ? 2 : 0));
+    }
+    if (seen == 0xF || __builtin_popcount(static_cast<unsigned>(seen)) != 3) return false;
+    missing[t] = __builtin_ctz(static_cast<unsigned>(~seen & 0xF));
+  }
+  return (missing[0] ^ missing[1]) == 3;
 }
 
 // Attribute pointers for the current layout at `base` in the buffer; kept
@@ -1616,7 +1736,7 @@ HRESULT CHGLDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format
 
 HRESULT CHGLDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) {
   if (stream != 0) return D3DERR_INVALIDCALL;
-  auto* b = dynamic_cast<CHGLVertexBuffer*>(buffer);
+  auto* b = AsOwn<CHGLVertexBuffer>(buffer);
   if (buffer && !b) return D3DERR_INVALIDCALL;
   if (b) b->AddRef();
   if (m_Stream) m_Stream->Release();
@@ -1627,7 +1747,7 @@ HRESULT CHGLDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer,
 }
 
 HRESULT CHGLDevice::SetIndices(IDirect3DIndexBuffer9* buffer) {
-  auto* b = dynamic_cast<CHGLIndexBuffer*>(buffer);
+  auto* b = AsOwn<CHGLIndexBuffer>(buffer);
   if (buffer && !b) return D3DERR_INVALIDCALL;
   if (b) b->AddRef();
   if (m_IndexBuffer) m_IndexBuffer->Release();
@@ -1674,7 +1794,7 @@ HRESULT CHGLDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int baseVertex, 
 HRESULT CHGLDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) {
   UINT count;
   if (!IndexCount(type, primitiveCount, &count) || !vertices) return D3DERR_INVALIDCALL;
-  HRESULT hr = PrepareDraw(stride);
+  HRESULT hr = PrepareDraw(stride, m_PendingClear && CoversTarget(type, primitiveCount, vertices, stride, nullptr));
   if (FAILED(hr)) return hr;
   // The vertices go to the streaming buffer at a whole number of vertices,
   // so the attribute pointers stay at its start and the draw starts there.
@@ -1703,7 +1823,7 @@ HRESULT CHGLDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex,
     std::memcpy(&v, idx + static_cast<size_t>(i) * 2, 2);
     if (v < minIndex || v >= limit) return D3DERR_INVALIDCALL;
   }
-  HRESULT hr = PrepareDraw(stride);
+  HRESULT hr = PrepareDraw(stride, m_PendingClear && CoversTarget(type, primitiveCount, vertices, stride, indices));
   if (FAILED(hr)) return hr;
   size_t offset = Stream(GL_ARRAY_BUFFER, m_StreamVbo, &m_StreamVboCapacity, &m_StreamVboPosition, vertices,
                          limit * stride, stride);
@@ -1773,6 +1893,8 @@ HRESULT CHGLDevice::GetRenderTarget(DWORD index, IDirect3DSurface9** surface) {
 HRESULT CHGLDevice::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
   auto* s = dynamic_cast<CHGLSurface*>(surface);
   if (index != 0 || !s || s->IsDepth() || !(s->m_Desc.Usage & D3DUSAGE_RENDERTARGET)) return D3DERR_INVALIDCALL;
+  // Pending clears are made on the surfaces they were asked for.
+  if (s != m_Target) FlushClears(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL);
   s->AddRef();
   if (m_Target) m_Target->Release();
   m_Target = s;
@@ -1790,6 +1912,7 @@ HRESULT CHGLDevice::GetDepthStencilSurface(IDirect3DSurface9** surface) {
 HRESULT CHGLDevice::SetDepthStencilSurface(IDirect3DSurface9* surface) {
   auto* s = dynamic_cast<CHGLSurface*>(surface);
   if (surface && (!s || !s->IsDepth())) return D3DERR_INVALIDCALL;
+  if (s != m_Depth) FlushClears(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL);
   if (s) s->AddRef();
   if (m_Depth) m_Depth->Release();
   m_Depth = s;
@@ -1817,6 +1940,7 @@ HRESULT CHGLDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRec
   };
   RECT s, d;
   if (!checkRect(sourceRect, src->m_Desc, &s) || !checkRect(destRect, dst->m_Desc, &d)) return D3DERR_INVALIDCALL;
+  FlushClears(D3DCLEAR_TARGET);
   CHGLSurface* readable = Resolve(src);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, m_ReadFbo);
   readable->Attach(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0);
@@ -1839,6 +1963,7 @@ HRESULT CHGLDevice::GetRenderTargetPixels(IDirect3DSurface9* surface, std::vecto
                                           UINT* height) {
   auto* s = dynamic_cast<CHGLSurface*>(surface);
   if (!s || s->IsDepth() || !pixels) return D3DERR_INVALIDCALL;
+  FlushClears(D3DCLEAR_TARGET);
   CHGLSurface* readable = Resolve(s);
   UINT w = s->m_Desc.Width, h = s->m_Desc.Height;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, m_ReadFbo);

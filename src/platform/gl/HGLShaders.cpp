@@ -208,39 +208,63 @@ vec4 hMaterialK(int source, vec4 material) {
   return material;
 }
 
+// One light of each kind, for a light index known when the shader is built:
+// HK_LIGHT_CALLS names one call per enabled light, so the code has no loop
+// and no branch on the light's type (a software rasteriser would run every
+// branch of a loop it cannot unroll, for every vertex).
+void hDirectionalK(int i, vec3 N, vec3 V, inout vec3 ambient, inout vec3 diffuse, inout vec3 specular) {
+  vec3 L = hu_LightDir[i];
+  ambient += hu_LightAmbient[i].rgb;
+  float ndl = max(dot(N, L), 0.0);
+  diffuse += ndl * hu_LightDiffuse[i].rgb;
+#if HK_SPECULAR
+  if (ndl > 0.0) {
+    vec3 H = normalize(L + V);
+    specular += pow(max(dot(N, H), 0.0), hu_MatPower) * hu_LightSpecular[i].rgb;
+  }
+#endif
+}
+
+void hPointK(int i, vec3 P, vec3 N, vec3 V, inout vec3 ambient, inout vec3 diffuse, inout vec3 specular) {
+  vec3 d = hu_LightPos[i] - P;
+  float dist = length(d);
+  if (!(dist > hu_LightAtten[i].w)) {
+    vec3 L = dist > 0.0 ? d / dist : vec3(0.0, 0.0, 1.0);
+    float den = hu_LightAtten[i].x + hu_LightAtten[i].y * dist + hu_LightAtten[i].z * dist * dist;
+    float att = den > 0.0 ? 1.0 / den : 1.0;
+    ambient += att * hu_LightAmbient[i].rgb;
+    float ndl = max(dot(N, L), 0.0);
+    diffuse += att * ndl * hu_LightDiffuse[i].rgb;
+#if HK_SPECULAR
+    if (ndl > 0.0) {
+      vec3 H = normalize(L + V);
+      specular += att * pow(max(dot(N, H), 0.0), hu_MatPower) * hu_LightSpecular[i].rgb;
+    }
+#endif
+  }
+}
+
 void hFixedLightingK(vec3 P, vec3 N, out vec4 diffuseOut, out vec4 specularOut) {
   vec4 md = hMaterialK(HK_SOURCE_DIFFUSE, hu_MatDiffuse);
   vec4 ma = hMaterialK(HK_SOURCE_AMBIENT, hu_MatAmbient);
   vec4 ms = hMaterialK(HK_SOURCE_SPECULAR, hu_MatSpecular);
   vec4 me = hMaterialK(HK_SOURCE_EMISSIVE, hu_MatEmissive);
-  vec3 V = HK_LOCAL_VIEWER != 0 ? normalize(-P) : vec3(0.0, 0.0, -1.0);
+#if HK_LOCAL_VIEWER
+  vec3 V = normalize(-P);
+#else
+  vec3 V = vec3(0.0, 0.0, -1.0);
+#endif
   vec3 ambient = vec3(0.0);
   vec3 diffuse = vec3(0.0);
   vec3 specular = vec3(0.0);
-  for (int i = 0; i < HK_LIGHTS; ++i) {
-    vec3 L;
-    float att = 1.0;
-    if (((HK_DIRECTIONAL >> i) & 1) != 0) {
-      L = hu_LightDir[i];
-    } else {
-      vec3 d = hu_LightPos[i] - P;
-      float dist = length(d);
-      if (dist > hu_LightAtten[i].w) continue;
-      L = dist > 0.0 ? d / dist : vec3(0.0, 0.0, 1.0);
-      float den = hu_LightAtten[i].x + hu_LightAtten[i].y * dist + hu_LightAtten[i].z * dist * dist;
-      att = den > 0.0 ? 1.0 / den : 1.0;
-    }
-    ambient += att * hu_LightAmbient[i].rgb;
-    float ndl = max(dot(N, L), 0.0);
-    diffuse += att * ndl * hu_LightDiffuse[i].rgb;
-    if (HK_SPECULAR != 0 && ndl > 0.0) {
-      vec3 H = normalize(L + V);
-      specular += att * pow(max(dot(N, H), 0.0), hu_MatPower) * hu_LightSpecular[i].rgb;
-    }
-  }
+  HK_LIGHT_CALLS
   vec3 c = me.rgb + ma.rgb * (hu_GlobalAmbient.rgb + ambient) + md.rgb * diffuse;
   diffuseOut = vec4(clamp(c, 0.0, 1.0), clamp(md.a, 0.0, 1.0));
+#if HK_SPECULAR
   specularOut = vec4(clamp(ms.rgb * specular, 0.0, 1.0), clamp(ms.a, 0.0, 1.0));
+#else
+  specularOut = vec4(0.0, 0.0, 0.0, clamp(ms.a, 0.0, 1.0));
+#endif
 }
 
 void main() {
@@ -255,9 +279,15 @@ void main() {
 #else
   gl_Position = hTransform(h_Position.xyz);
 #if HK_LIGHTING
+#if HK_POINT_LIGHTS || HK_LOCAL_VIEWER
   vec3 P = (hu_WorldView * vec4(h_Position.xyz, 1.0)).xyz;
+#else
+  vec3 P = vec3(0.0);  // directional lights and a distant viewer never read the position
+#endif
   vec3 N = hu_NormalMatrix * h_Normal;
-  if (HK_NORMALIZE != 0 && dot(N, N) > 0.0) N = normalize(N);
+#if HK_NORMALIZE
+  if (dot(N, N) > 0.0) N = normalize(N);
+#endif
   hFixedLightingK(P, N, hv_Diffuse, hv_Specular);
 #else
   hv_Diffuse = h_Diffuse;
