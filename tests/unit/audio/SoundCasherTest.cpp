@@ -34,6 +34,7 @@ class SoundCasherTest : public ::testing::Test {
   void TearDown() override {
     g_Audio = m_SavedAudio;
     g_CommandManager = m_SavedCommands;
+    SetSoundSystem(nullptr);
   }
   static CHNullSoundInstance* Null(CHSoundBuffer* sound) {
     return dynamic_cast<CHNullSoundInstance*>(sound->Instance());

@@ -436,6 +436,7 @@ class ButtonTest : public InterfaceTest {
   }
   void TearDown() override {
     g_Audio = m_SavedAudio;
+    SetSoundSystem(nullptr);
     InterfaceTest::TearDown();
   }
   // Plays of the shared sound so far; the sound is stopped, so the next

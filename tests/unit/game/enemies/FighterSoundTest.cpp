@@ -23,6 +23,7 @@ class FighterSoundTest : public enemytest::FighterFixture {
   }
   void TearDown() override {
     g_Audio = m_SavedAudio;
+    SetSoundSystem(nullptr);
     FighterFixture::TearDown();
   }
 
