@@ -35,11 +35,46 @@ const char* FormatName(D3DFORMAT format) {
   return "D3DFMT_?";
 }
 
+// The texels of one surface. A whole-surface fill is only noted and written
+// out when someone reads or writes single texels: a frame clears its targets
+// several times and hardly ever reads them back.
+class CHNullPixels {
+ public:
+  explicit CHNullPixels(size_t count) : m_Texels(count, 0u) {}
+  size_t Size() const { return m_Texels.size(); }
+  // Every texel becomes `colour`.
+  void Fill(uint32_t colour) {
+    m_Pending = true;
+    m_Fill = colour;
+  }
+  // The colour of every texel, when the last write was a fill.
+  bool Uniform(uint32_t* colour) const {
+    if (m_Pending) *colour = m_Fill;
+    return m_Pending;
+  }
+  // The texels as they are, for reading or changing single ones.
+  uint32_t* Data() {
+    if (m_Pending) std::fill(m_Texels.begin(), m_Texels.end(), m_Fill);
+    m_Pending = false;
+    return m_Texels.data();
+  }
+  // The texels for a caller that writes every one of them.
+  uint32_t* Overwrite() {
+    m_Pending = false;
+    return m_Texels.data();
+  }
+
+ private:
+  std::vector<uint32_t> m_Texels;
+  bool m_Pending = false;
+  uint32_t m_Fill = 0;
+};
+
 // A surface: one level of a texture, the back buffer or the depth buffer.
 // Texel storage is shared with the texture level it belongs to.
 class CHNullSurface : public IDirect3DSurface9 {
  public:
-  CHNullSurface(const D3DSURFACE_DESC& desc, std::shared_ptr<std::vector<uint32_t>> pixels,
+  CHNullSurface(const D3DSURFACE_DESC& desc, std::shared_ptr<CHNullPixels> pixels,
                 IDirect3DTexture9* parent)
       : m_Desc(desc), m_Pixels(std::move(pixels)), m_Parent(parent) {
     if (m_Parent) m_Parent->AddRef();
@@ -55,7 +90,7 @@ class CHNullSurface : public IDirect3DSurface9 {
     return S_OK;
   }
   D3DSURFACE_DESC m_Desc;
-  std::shared_ptr<std::vector<uint32_t>> m_Pixels;
+  std::shared_ptr<CHNullPixels> m_Pixels;
 
  private:
   IDirect3DTexture9* m_Parent;  // one reference while the surface lives
@@ -77,7 +112,7 @@ class CHNullTexture : public IDirect3DTexture9 {
       level.desc.Pool = pool;
       level.desc.Width = std::max(1u, width >> i);
       level.desc.Height = std::max(1u, height >> i);
-      level.pixels = std::make_shared<std::vector<uint32_t>>(size_t(level.desc.Width) * level.desc.Height, 0u);
+      level.pixels = std::make_shared<CHNullPixels>(size_t(level.desc.Width) * level.desc.Height);
       m_Levels.push_back(level);
     }
     ++g_Live.textures;
@@ -119,7 +154,7 @@ class CHNullTexture : public IDirect3DTexture9 {
       offset = size_t(rect->top) * l.desc.Width + size_t(rect->left);
     }
     locked->Pitch = static_cast<int>(l.desc.Width * 4);
-    locked->pBits = l.pixels->data() + offset;
+    locked->pBits = l.pixels->Data() + offset;
     l.locked = true;
     return S_OK;
   }
@@ -132,7 +167,7 @@ class CHNullTexture : public IDirect3DTexture9 {
  private:
   struct Level {
     D3DSURFACE_DESC desc;
-    std::shared_ptr<std::vector<uint32_t>> pixels;
+    std::shared_ptr<CHNullPixels> pixels;
     bool locked = false;
   };
   std::vector<Level> m_Levels;
@@ -316,7 +351,7 @@ CHNullDevice::CHNullDevice(std::shared_ptr<HNullAdapterConfig> config, HWND wind
   desc.MultiSampleType = parameters.MultiSampleType;
   desc.MultiSampleQuality = parameters.MultiSampleQuality;
   m_BackBuffer =
-      new CHNullSurface(desc, std::make_shared<std::vector<uint32_t>>(size_t(desc.Width) * desc.Height), nullptr);
+      new CHNullSurface(desc, std::make_shared<CHNullPixels>(size_t(desc.Width) * desc.Height), nullptr);
   desc.Format = parameters.AutoDepthStencilFormat;
   desc.Usage = 0;
   m_DepthSurface = new CHNullSurface(desc, nullptr, nullptr);
@@ -421,7 +456,7 @@ HRESULT CHNullDevice::Clear(DWORD count, const RECT* rects, DWORD flags, D3DCOLO
   if (count || rects) return D3DERR_INVALIDCALL;
   if (flags & D3DCLEAR_TARGET) {
     auto* target = static_cast<CHNullSurface*>(m_RenderTarget);
-    if (target->m_Pixels) std::fill(target->m_Pixels->begin(), target->m_Pixels->end(), color);
+    if (target->m_Pixels) target->m_Pixels->Fill(color);
   }
   return S_OK;
 }
@@ -752,8 +787,14 @@ HRESULT CHNullDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceR
   auto* to = static_cast<CHNullSurface*>(dest);
   if (from->m_Pixels && to->m_Pixels && to->m_Desc.Width && to->m_Desc.Height) {
     const UINT fw = from->m_Desc.Width, fh = from->m_Desc.Height, tw = to->m_Desc.Width, th = to->m_Desc.Height;
-    const uint32_t* src = from->m_Pixels->data();
-    uint32_t* dst = to->m_Pixels->data();
+    uint32_t colour = 0;
+    if (from->m_Pixels->Uniform(&colour)) {
+      // A copy of a filled surface, at any size, is the same fill.
+      to->m_Pixels->Fill(colour);
+      return S_OK;
+    }
+    const uint32_t* src = from->m_Pixels->Data();
+    uint32_t* dst = to->m_Pixels->Overwrite();
     if (fw == tw && fh == th) {
       std::copy(src, src + size_t(fw) * fh, dst);
     } else {
@@ -787,7 +828,8 @@ HRESULT CHNullDevice::GetRenderTargetPixels(IDirect3DSurface9* surface, std::vec
                                             UINT* height) {
   auto* s = static_cast<CHNullSurface*>(surface);
   if (!s || !pixels || !s->m_Pixels) return D3DERR_INVALIDCALL;
-  *pixels = *s->m_Pixels;
+  const uint32_t* texels = s->m_Pixels->Data();
+  pixels->assign(texels, texels + s->m_Pixels->Size());
   if (width) *width = s->m_Desc.Width;
   if (height) *height = s->m_Desc.Height;
   return S_OK;
