@@ -148,9 +148,12 @@ void CHVolumeCloud::BuildGeometry() {
       for (int c = 0; c < 3; ++c) view.m[r][c] = inverse.m[r][c];
   }
 
+  // Built in place: the arrays keep their storage from frame to frame.
   const size_t count = std::min(m_Puffs.size(), kMaxDrawnPuffs);
-  std::vector<Vertex48> vertices(count * 4);
-  std::vector<uint16_t> indices(count * 6);
+  std::vector<Vertex48>& vertices = m_BaseVertices;
+  std::vector<uint16_t>& indices = m_Indices;
+  vertices.resize(count * 4);
+  indices.resize(count * 6);
   static const float kCornerX[4] = {-1.0f, 1.0f, 1.0f, -1.0f};
   static const float kCornerY[4] = {-1.0f, -1.0f, 1.0f, 1.0f};
   for (size_t k = 0; k < count; ++k) {
@@ -188,7 +191,9 @@ void CHVolumeCloud::BuildGeometry() {
                               base, static_cast<uint16_t>(base + 3), static_cast<uint16_t>(base + 2)};
     std::copy(quad, quad + 6, indices.begin() + static_cast<std::ptrdiff_t>(6 * k));
   }
-  SetGeometry(vertices, indices);
+  m_AnimatedVertices = m_BaseVertices;
+  m_VertexCount = static_cast<uint32_t>(m_BaseVertices.size());
+  m_IndexCount = static_cast<uint32_t>(m_Indices.size());
   D3DXMatrixIdentity(&m_WorldMatrix);
 }
 

@@ -655,12 +655,15 @@ void CHNullDevice::RecordFormatted(const char* format, ...) {
   m_Calls.push_back(buffer);
 }
 
+bool CHNullDevice::CountDrawOnly() {
+  if (m_Recording) return false;
+  ++m_CallCount;
+  ++m_DrawCount;
+  return true;
+}
+
+// Keeps a draw; only called while recording.
 void CHNullDevice::RecordDraw(HNullDraw draw) {
-  if (!m_Recording) {
-    ++m_CallCount;
-    ++m_DrawCount;
-    return;
-  }
   ++m_DrawCount;
   draw.fvf = m_FVF;
   draw.texture0 = m_Textures[0];
@@ -671,6 +674,7 @@ void CHNullDevice::RecordDraw(HNullDraw draw) {
 
 HRESULT CHNullDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT, UINT primitiveCount) {
   if (!m_Stream || !DrawableLayout(0)) return D3DERR_INVALIDCALL;
+  if (CountDrawOnly()) return m_SceneDepth ? S_OK : D3DERR_INVALIDCALL;
   HNullDraw draw;
   draw.call = "DrawPrimitive";
   draw.type = type;
@@ -682,6 +686,7 @@ HRESULT CHNullDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT, UINT primitiveC
 HRESULT CHNullDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int, UINT, UINT numVertices, UINT,
                                            UINT primitiveCount) {
   if (!m_Stream || !m_Indices || !DrawableLayout(0)) return D3DERR_INVALIDCALL;
+  if (CountDrawOnly()) return m_SceneDepth ? S_OK : D3DERR_INVALIDCALL;
   HNullDraw draw;
   draw.call = "DrawIndexedPrimitive";
   draw.type = type;
@@ -699,6 +704,7 @@ UINT VertexCountOf(D3DPRIMITIVETYPE type, UINT primitives) {
 
 HRESULT CHNullDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) {
   if (!vertices || stride == 0 || !DrawableLayout(stride)) return D3DERR_INVALIDCALL;
+  if (CountDrawOnly()) return m_SceneDepth ? S_OK : D3DERR_INVALIDCALL;
   HNullDraw draw;
   draw.call = "DrawPrimitiveUP";
   draw.type = type;
@@ -706,7 +712,7 @@ HRESULT CHNullDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount
   draw.primitiveCount = primitiveCount;
   draw.stride = stride;
   auto* bytes = static_cast<const uint8_t*>(vertices);
-  if (m_Recording) draw.vertices.assign(bytes, bytes + size_t(draw.numVertices) * stride);
+  draw.vertices.assign(bytes, bytes + size_t(draw.numVertices) * stride);
   RecordDraw(std::move(draw));
   return m_SceneDepth ? S_OK : D3DERR_INVALIDCALL;
 }
@@ -716,21 +722,20 @@ HRESULT CHNullDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minInde
                                              const void* vertices, UINT stride) {
   if (!indices || !vertices || stride == 0 || indexFormat != D3DFMT_INDEX16 || !DrawableLayout(stride))
     return D3DERR_INVALIDCALL;
+  UINT indexCount = VertexCountOf(type, primitiveCount);
+  auto* index = static_cast<const uint16_t*>(indices);
+  for (UINT k = 0; k < indexCount; ++k)
+    if (index[k] < minIndex || index[k] >= minIndex + numVertices) return D3DERR_INVALIDCALL;
+  if (CountDrawOnly()) return m_SceneDepth ? S_OK : D3DERR_INVALIDCALL;
   HNullDraw draw;
   draw.call = "DrawIndexedPrimitiveUP";
   draw.type = type;
   draw.numVertices = numVertices;
   draw.primitiveCount = primitiveCount;
   draw.stride = stride;
-  UINT indexCount = VertexCountOf(type, primitiveCount);
-  auto* index = static_cast<const uint16_t*>(indices);
-  for (UINT k = 0; k < indexCount; ++k)
-    if (index[k] < minIndex || index[k] >= minIndex + numVertices) return D3DERR_INVALIDCALL;
-  if (m_Recording) {
-    draw.indices.assign(index, index + indexCount);
-    auto* bytes = static_cast<const uint8_t*>(vertices);
-    draw.vertices.assign(bytes, bytes + size_t(minIndex + numVertices) * stride);
-  }
+  draw.indices.assign(index, index + indexCount);
+  auto* bytes = static_cast<const uint8_t*>(vertices);
+  draw.vertices.assign(bytes, bytes + size_t(minIndex + numVertices) * stride);
   RecordDraw(std::move(draw));
   return m_SceneDepth ? S_OK : D3DERR_INVALIDCALL;
 }
