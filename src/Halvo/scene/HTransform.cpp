@@ -1,8 +1,9 @@
 #include "Halvo/scene/HTransform.h"
 
-#include <algorithm>
 #include <cmath>
-#include <iterator>
+#include <cstring>
+
+#include "Halvo/scene/HSceneMath.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ CHTransform::CHTransform(const CHTransform& other)
       m_WorldMin(other.m_WorldMin),
       m_WorldMax(other.m_WorldMax),
       m_WorldMatrix(other.m_WorldMatrix) {
-  std::copy(std::begin(other.m_Corners), std::end(other.m_Corners), m_Corners);
+  std::memcpy(m_Corners, other.m_Corners, sizeof m_Corners);
   CopyPlanes(other);
 }
 
@@ -59,7 +60,7 @@ CHTransform& CHTransform::operator=(const CHTransform& other) {
   m_Centre = other.m_Centre;
   m_HalfExtents = other.m_HalfExtents;
   m_BoxMatrix = other.m_BoxMatrix;
-  std::copy(std::begin(other.m_Corners), std::end(other.m_Corners), m_Corners);
+  std::memcpy(m_Corners, other.m_Corners, sizeof m_Corners);
   m_WorldMin = other.m_WorldMin;
   m_WorldMax = other.m_WorldMax;
   m_WorldMatrix = other.m_WorldMatrix;
@@ -70,7 +71,7 @@ CHTransform& CHTransform::operator=(const CHTransform& other) {
 void CHTransform::CopyPlanes(const CHTransform& other) {
   m_Planes.m_Stale = other.m_Planes.m_Stale;
   if (!m_Planes.m_Stale)
-    std::copy(std::begin(other.m_Planes.m_Values), std::end(other.m_Planes.m_Values), m_Planes.m_Values);
+    std::memcpy(m_Planes.m_Values, other.m_Planes.m_Values, sizeof m_Planes.m_Values);
 }
 
 const D3DXPLANE* CHTransform::CHPlanes::Get() const {
@@ -116,10 +117,15 @@ void CHTransform::Update(const D3DXMATRIX& m) {
   // only formed for a real placement or for values that are not finite.
   const bool finite = std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1) &&
                       std::isfinite(z0) && std::isfinite(z1);
-  if (!finite || !IsIdentity(m))
-    for (D3DXVECTOR4& corner : m_Corners) D3DXVec4Transform(&corner, &corner, &m);
-
   m_Planes.m_Stale = true;
+  if (finite && IsIdentity(m)) {
+    // Finite lower values never exceed the upper ones: the extent is the
+    // first and the seventh corner.
+    m_WorldMin = D3DXVECTOR3(x0, y0, z0);
+    m_WorldMax = D3DXVECTOR3(x1, y1, z1);
+    return;
+  }
+  for (D3DXVECTOR4& corner : m_Corners) corner = HTransform4(corner, m);
 
   m_WorldMin = Xyz(m_Corners[0]);
   m_WorldMax = m_WorldMin;
@@ -134,13 +140,15 @@ void CHTransform::Update(const D3DXMATRIX& m) {
 }
 
 void CHTransform::SetParentMatrix(const D3DXMATRIX& parent) {
-  D3DXMatrixMultiply(&m_WorldMatrix, &m_BoxMatrix, &parent);
+  D3DXMATRIX world;
+  HMultiply(&world, m_BoxMatrix, parent);
+  m_WorldMatrix = world;
   Update(m_WorldMatrix);
 }
 
 void CHTransform::Merge(const CHTransform& other) {
-  D3DXVec3Minimize(&m_WorldMin, &m_WorldMin, &other.m_WorldMin);
-  D3DXVec3Maximize(&m_WorldMax, &m_WorldMax, &other.m_WorldMax);
+  HMinimize(&m_WorldMin, other.m_WorldMin);
+  HMaximize(&m_WorldMax, other.m_WorldMax);
   D3DXVECTOR3 half = (m_WorldMax - m_WorldMin) * 0.5f;
   D3DXVECTOR3 centre = m_WorldMin + half;
   m_HalfExtents = D3DXVECTOR4(half, 1.0f);

@@ -4,9 +4,10 @@
 // and keeps, always up to date, the eight corners of the placed box and the
 // world axis-aligned extent; the six face planes (unit normals pointing into
 // the box) are worked out from the corners on their first read after a move,
-// since only hit tests read them and most boxes move every frame unhit. It serves as a collision volume of a scene object, as the bounding
-// box of a scene object or a game object, and as the box of the renderer's
-// visibility test. All arithmetic is single precision.
+// since only hit tests read them and most boxes move every frame unhit. It
+// serves as a collision volume of a scene object, as the bounding box of a
+// scene object or a game object, and as the box of the renderer's visibility
+// test. All arithmetic is single precision.
 //
 // Corner order (c = centre, h = half-extents, box space):
 //   0 (-,-,-)  1 (+,-,-)  2 (+,+,-)  3 (-,+,-)

@@ -451,7 +451,7 @@ HRESULT CHNullDevice::EndScene() {
 }
 
 HRESULT CHNullDevice::Clear(DWORD count, const RECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
-  RecordFormatted("Clear 0x%X 0x%08X %g %u", flags, color, z, stencil);
+  if (!CountOnly()) RecordFormatted("Clear 0x%X 0x%08X %g %u", flags, color, z, stencil);
   if (HRESULT hr = Failure("Clear"); FAILED(hr)) return hr;
   if (count || rects) return D3DERR_INVALIDCALL;
   if (flags & D3DCLEAR_TARGET) {
@@ -470,7 +470,7 @@ HRESULT CHNullDevice::Present(const RECT*, const RECT*, HWND, const void*) {
 
 HRESULT CHNullDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
   if (state >= HRS_COUNT) return D3DERR_INVALIDCALL;
-  RecordFormatted("SetRenderState %s 0x%X", HRenderStateName(state), value);
+  if (!CountOnly()) RecordFormatted("SetRenderState %s 0x%X", HRenderStateName(state), value);
   m_RenderStates[state] = value;
   return S_OK;
 }
@@ -483,7 +483,7 @@ HRESULT CHNullDevice::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
 
 HRESULT CHNullDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
   if (sampler >= HMAX_STAGES || type >= HSAMP_COUNT) return D3DERR_INVALIDCALL;
-  RecordFormatted("SetSamplerState %u %s 0x%X", sampler, HSamplerStateName(type), value);
+  if (!CountOnly()) RecordFormatted("SetSamplerState %u %s 0x%X", sampler, HSamplerStateName(type), value);
   m_SamplerStates[sampler][type] = value;
   return S_OK;
 }
@@ -496,7 +496,7 @@ HRESULT CHNullDevice::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, D
 
 HRESULT CHNullDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
   if (stage >= HMAX_STAGES || type >= HTSS_COUNT) return D3DERR_INVALIDCALL;
-  RecordFormatted("SetTextureStageState %u %s 0x%X", stage, HStageStateName(type), value);
+  if (!CountOnly()) RecordFormatted("SetTextureStageState %u %s 0x%X", stage, HStageStateName(type), value);
   m_StageStates[stage][type] = value;
   return S_OK;
 }
@@ -509,7 +509,7 @@ HRESULT CHNullDevice::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE
 
 HRESULT CHNullDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
   if (stage >= HMAX_STAGES) return D3DERR_INVALIDCALL;
-  RecordFormatted("SetTexture %u %s", stage, texture ? "texture" : "null");
+  if (!CountOnly()) RecordFormatted("SetTexture %u %s", stage, texture ? "texture" : "null");
   if (texture) texture->AddRef();
   if (m_Textures[stage]) m_Textures[stage]->Release();
   m_Textures[stage] = texture;
@@ -526,7 +526,7 @@ HRESULT CHNullDevice::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) {
 HRESULT CHNullDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
   if (state >= HTS_COUNT || !matrix) return D3DERR_INVALIDCALL;
   static const char* names[HTS_COUNT] = {"D3DTS_VIEW", "D3DTS_PROJECTION", "D3DTS_WORLD"};
-  RecordFormatted("SetTransform %s", names[state]);
+  if (!CountOnly()) RecordFormatted("SetTransform %s", names[state]);
   m_Transforms[state] = *matrix;
   return S_OK;
 }
@@ -538,7 +538,7 @@ HRESULT CHNullDevice::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matri
 }
 
 HRESULT CHNullDevice::SetLight(DWORD index, const D3DLIGHT9* light) {
-  RecordFormatted("SetLight %u", index);
+  if (!CountOnly()) RecordFormatted("SetLight %u", index);
   if (index >= HMAX_LIGHTS || !light) return D3DERR_INVALIDCALL;
   if (HRESULT hr = Failure("SetLight"); FAILED(hr)) return hr;
   m_Lights[index] = *light;
@@ -552,7 +552,7 @@ HRESULT CHNullDevice::GetLight(DWORD index, D3DLIGHT9* light) {
 }
 
 HRESULT CHNullDevice::LightEnable(DWORD index, BOOL enable) {
-  RecordFormatted("LightEnable %u %d", index, enable ? 1 : 0);
+  if (!CountOnly()) RecordFormatted("LightEnable %u %d", index, enable ? 1 : 0);
   if (index >= HMAX_LIGHTS) return D3DERR_INVALIDCALL;
   if (HRESULT hr = Failure("LightEnable"); FAILED(hr)) return hr;
   m_LightEnabled[index] = enable ? 1 : 0;
@@ -579,7 +579,7 @@ HRESULT CHNullDevice::GetMaterial(D3DMATERIAL9* material) {
 }
 
 HRESULT CHNullDevice::SetFVF(DWORD fvf) {
-  RecordFormatted("SetFVF 0x%X", fvf);
+  if (!CountOnly()) RecordFormatted("SetFVF 0x%X", fvf);
   m_FVF = fvf;
   return S_OK;
 }
@@ -621,7 +621,7 @@ HRESULT CHNullDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT form
 }
 
 HRESULT CHNullDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) {
-  RecordFormatted("SetStreamSource %u %u %u", stream, offset, stride);
+  if (!CountOnly()) RecordFormatted("SetStreamSource %u %u %u", stream, offset, stride);
   if (stream != 0) return D3DERR_INVALIDCALL;
   if (buffer) buffer->AddRef();
   if (m_Stream) m_Stream->Release();
@@ -653,6 +653,12 @@ void CHNullDevice::RecordFormatted(const char* format, ...) {
   std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
   m_Calls.push_back(buffer);
+}
+
+bool CHNullDevice::CountOnly() {
+  if (m_Recording) return false;
+  ++m_CallCount;
+  return true;
 }
 
 bool CHNullDevice::CountDrawOnly() {
@@ -759,7 +765,7 @@ HRESULT CHNullDevice::GetRenderTarget(DWORD index, IDirect3DSurface9** surface) 
 }
 
 HRESULT CHNullDevice::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
-  RecordFormatted("SetRenderTarget %u %s", index, surface == m_BackBuffer ? "backbuffer" : "surface");
+  if (!CountOnly()) RecordFormatted("SetRenderTarget %u %s", index, surface == m_BackBuffer ? "backbuffer" : "surface");
   if (!surface || index != 0) return D3DERR_INVALIDCALL;
   surface->AddRef();
   m_RenderTarget->Release();
