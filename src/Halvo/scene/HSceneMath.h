@@ -26,11 +26,14 @@ inline D3DXVECTOR3 HTransformCoord(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
   return D3DXVECTOR3(p.x / w, p.y / w, p.z / w);
 }
 
-// out = a × b; out must be neither a nor b.
+// out = a × b. The product is formed in a local matrix (out may be a or b),
+// which also lets the compiler form each row in one go.
 inline void HMultiply(D3DXMATRIX* out, const D3DXMATRIX& a, const D3DXMATRIX& b) {
+  D3DXMATRIX r;
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j)
-      out->m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
+      r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
+  *out = r;
 }
 
 // Componentwise minimum and maximum into io, picked as the library picks them.

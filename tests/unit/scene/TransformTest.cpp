@@ -324,22 +324,34 @@ TEST(TransformTest, PlanesFollowTheirOwnBoxThroughMovesAndCopies) {
   EXPECT_NEAR(boxes[0].m_Planes[2].d, 5.0f, kEps);  // +y face
   EXPECT_NEAR(boxes[1].m_Planes[2].d, 1.0f, kEps);
 
-  // In its own space a box's corners are exactly the products with the box
-  // matrix, also for a centre that is not finite.
+  // A box's corners are exactly the products of its box-space corners with
+  // its box matrix, or with the placement it was given: in its own space, for
+  // a turn and a move, for a projection, also for values that are not finite.
   const D3DXVECTOR4 centres[] = {{0, 0, 0, 1}, {-1, 1, 2.5f, 1}, {0.001f, -3e7f, 1e-30f, 1}, {inf, 0, 0, 1}};
+  D3DXMATRIX turned = RotationZ(0.7f) * Translation(3, -2, 1e6f);
+  turned._11 *= 2.0f;
+  D3DXMATRIX projected = turned;
+  projected._34 = 1.0f;
+  projected._44 = 0.0f;
+  D3DXMATRIX endless = Translation(inf, 0, 0);
+  const D3DXMATRIX* placements[] = {nullptr, &turned, &projected, &endless};
   for (const D3DXVECTOR4& centre : centres) {
-    CHTransform box(centre, D3DXVECTOR4(1, 0.001f, 2, 1));
-    const D3DXVECTOR4& c = box.m_Centre;
-    const D3DXVECTOR4& h = box.m_HalfExtents;
-    for (int i = 0; i < 8; ++i) {
-      const bool hx = i == 1 || i == 2 || i == 5 || i == 6, hy = i == 2 || i == 3 || i == 6 || i == 7, hz = i >= 4;
-      D3DXVECTOR4 expected(hx ? c.x + h.x : c.x - h.x, hy ? c.y + h.y : c.y - h.y, hz ? c.z + h.z : c.z - h.z, 1);
-      D3DXVec4Transform(&expected, &expected, &box.m_BoxMatrix);
-      const D3DXVECTOR4& corner = box.GetCorners()[i];
-      for (int k = 0; k < 4; ++k) {
-        const float e = (&expected.x)[k], a = (&corner.x)[k];
-        EXPECT_TRUE(std::memcmp(&e, &a, sizeof e) == 0 || (std::isnan(e) && std::isnan(a)))
-            << "corner " << i << " component " << k << ": " << a << " against " << e;
+    for (const D3DXMATRIX* placement : placements) {
+      CHTransform box(centre, D3DXVECTOR4(1, 0.001f, 2, 1));
+      if (placement) box.SetParentMatrix(*placement);
+      const D3DXMATRIX& m = placement ? box.m_WorldMatrix : box.m_BoxMatrix;
+      const D3DXVECTOR4& c = box.m_Centre;
+      const D3DXVECTOR4& h = box.m_HalfExtents;
+      for (int i = 0; i < 8; ++i) {
+        const bool hx = i == 1 || i == 2 || i == 5 || i == 6, hy = i == 2 || i == 3 || i == 6 || i == 7, hz = i >= 4;
+        D3DXVECTOR4 expected(hx ? c.x + h.x : c.x - h.x, hy ? c.y + h.y : c.y - h.y, hz ? c.z + h.z : c.z - h.z, 1);
+        D3DXVec4Transform(&expected, &expected, &m);
+        const D3DXVECTOR4& corner = box.GetCorners()[i];
+        for (int k = 0; k < 4; ++k) {
+          const float e = (&expected.x)[k], a = (&corner.x)[k];
+          EXPECT_TRUE(std::memcmp(&e, &a, sizeof e) == 0 || (std::isnan(e) && std::isnan(a)))
+              << "corner " << i << " component " << k << ": " << a << " against " << e;
+        }
       }
     }
   }
