@@ -2,6 +2,7 @@
 
 #include "Halvo/render/HGraphics.h"
 #include "Halvo/files/HLoader.h"
+#include "Halvo/scene/HSceneMath.h"
 #include "platform/HLog.h"
 #include "Halvo/scene/HSceneObject.h"
 
@@ -160,8 +161,8 @@ void CHGameObject::UpdateMatrix() {
   D3DXMatrixScaling(&s, m_Scale.x, m_Scale.y, m_Scale.z);
   D3DXMatrixRotationYawPitchRoll(&r, m_Yaw, m_Pitch, m_Roll);
   D3DXMatrixTranslation(&t, m_Position.x, m_Position.y, m_Position.z);
-  D3DXMatrixMultiply(&sr, &s, &r);
-  D3DXMatrixMultiply(&m_World, &sr, &t);
+  HMultiply(&sr, s, r);
+  HMultiply(&m_World, sr, t);
   for (auto& entry : m_Parts) entry.second->SetParentMatrix(&m_World);
   UpdateBounds();
   m_Dirty = false;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Halvo/scene/HGameObject.h"
+#include "Halvo/scene/HSceneMath.h"
 #include "Halvo/render/HGraphics.h"
 #include "platform/HRandom.h"
 #include "Halvo/core/HUtil.h"
@@ -40,11 +41,8 @@ uint32_t AlphaColour(float alpha, uint32_t rgb) {
   return (static_cast<uint32_t>(a) << 24) | rgb;
 }
 
-D3DXVECTOR3 Transform(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
-  D3DXVECTOR4 r;
-  D3DXVec3Transform(&r, &v, &m);
-  return D3DXVECTOR3(r.x, r.y, r.z);
-}
+
+D3DXVECTOR3 Transform(const D3DXVECTOR3& v, const D3DXMATRIX& m) { return HTransformPoint(v, m); }
 
 D3DXVECTOR3 Normalised(const D3DXVECTOR3& v) {
   D3DXVECTOR3 n;
@@ -277,8 +275,8 @@ void CHParticleSystem::Update(float dt) {
       w = Normalised(-particle->velocity) * (m_Drag * dt);
       particle->position += w * 0.5f * dt;
     }
-    D3DXVec3Minimize(&boxMin, &boxMin, &particle->position);
-    D3DXVec3Maximize(&boxMax, &boxMax, &particle->position);
+    HMinimize(&boxMin, particle->position);
+    HMaximize(&boxMax, particle->position);
     particle->velocity += g;
     if (m_DragOn) particle->velocity += w;
     const float a0 = particle->age;
@@ -389,7 +387,7 @@ void CHParticleSystem::BuildQuads(const D3DXMATRIX* cameraWorld, float dt) {
     } else {
       D3DXMATRIX spin, placed;
       D3DXMatrixRotationZ(&spin, (particle->age + particle->spinOffset) * particle->spinSign);
-      D3DXMatrixMultiply(&placed, &spin, &facing);
+      HMultiply(&placed, spin, facing);
       WriteQuad(b, i, placed, particle->size, uOffset, vOffset, colour);
     }
     b += 4;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Halvo/scene/HGameObject.h"
+#include "Halvo/scene/HSceneMath.h"
 #include "Halvo/scene/HTextureAnimation.h"
 
 CHSceneObject::CHSceneObject(const std::string& name) : m_Name(name) {
@@ -55,7 +56,7 @@ CHTextureSlot* CHSceneObject::GetTextureSlot(int index) {
 
 void CHSceneObject::SetParentMatrix(const D3DXMATRIX* parent) {
   m_ParentMatrix = *parent;
-  D3DXMatrixMultiply(&m_WorldMatrix, &m_LocalMatrix, &m_ParentMatrix);
+  HMultiply(&m_WorldMatrix, m_LocalMatrix, m_ParentMatrix);
   for (CHSceneObject* child : m_Children) child->SetParentMatrix(&m_WorldMatrix);
   for (CHTransform& volume : m_Volumes) volume.SetParentMatrix(m_WorldMatrix);
   UpdateBounds();
@@ -63,7 +64,7 @@ void CHSceneObject::SetParentMatrix(const D3DXMATRIX* parent) {
 
 void CHSceneObject::SetLocalMatrix(const D3DXMATRIX* local) {
   m_LocalMatrix = *local;
-  D3DXMatrixMultiply(&m_WorldMatrix, &m_LocalMatrix, &m_ParentMatrix);
+  HMultiply(&m_WorldMatrix, m_LocalMatrix, m_ParentMatrix);
   for (CHSceneObject* child : m_Children) child->SetParentMatrix(&m_WorldMatrix);
   for (CHTransform& volume : m_Volumes) volume.SetParentMatrix(m_WorldMatrix);
   if (m_pOwner) m_pOwner->UpdateBounds();

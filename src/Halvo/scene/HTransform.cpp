@@ -1,6 +1,9 @@
 #include "Halvo/scene/HTransform.h"
 
 #include <cmath>
+#include <cstring>
+
+#include "Halvo/scene/HSceneMath.h"
 
 namespace {
 
@@ -17,6 +20,15 @@ constexpr int kFaceTriangles[6][2][3] = {
 
 D3DXVECTOR3 Xyz(const D3DXVECTOR4& v) { return D3DXVECTOR3(v.x, v.y, v.z); }
 
+// The identity by value (a zero of either sign counts), as the math library
+// defines it; here, where every recompute asks, without a call.
+bool IsIdentity(const D3DXMATRIX& m) {
+  bool identity = true;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) identity &= m.m[r][c] == (r == c ? 1.0f : 0.0f);
+  return identity;
+}
+
 }  // namespace
 
 CHTransform::CHTransform() : CHTransform(D3DXVECTOR4(0, 0, 0, 1), D3DXVECTOR4(0, 0, 0, 1)) {}
@@ -31,6 +43,50 @@ CHTransform::CHTransform(const D3DXVECTOR4& centre, const D3DXVECTOR4& halfExten
 }
 
 CHTransform::~CHTransform() = default;
+
+// A copy keeps its own planes: the cache points at the record that holds it.
+CHTransform::CHTransform(const CHTransform& other)
+    : m_Centre(other.m_Centre),
+      m_HalfExtents(other.m_HalfExtents),
+      m_BoxMatrix(other.m_BoxMatrix),
+      m_WorldMin(other.m_WorldMin),
+      m_WorldMax(other.m_WorldMax),
+      m_WorldMatrix(other.m_WorldMatrix) {
+  std::memcpy(m_Corners, other.m_Corners, sizeof m_Corners);
+  CopyPlanes(other);
+}
+
+CHTransform& CHTransform::operator=(const CHTransform& other) {
+  m_Centre = other.m_Centre;
+  m_HalfExtents = other.m_HalfExtents;
+  m_BoxMatrix = other.m_BoxMatrix;
+  std::memcpy(m_Corners, other.m_Corners, sizeof m_Corners);
+  m_WorldMin = other.m_WorldMin;
+  m_WorldMax = other.m_WorldMax;
+  m_WorldMatrix = other.m_WorldMatrix;
+  CopyPlanes(other);
+  return *this;
+}
+
+void CHTransform::CopyPlanes(const CHTransform& other) {
+  m_Planes.m_Stale = other.m_Planes.m_Stale;
+  if (!m_Planes.m_Stale)
+    std::memcpy(m_Planes.m_Values, other.m_Planes.m_Values, sizeof m_Planes.m_Values);
+}
+
+const D3DXPLANE* CHTransform::CHPlanes::Get() const {
+  if (m_Stale) {
+    const D3DXVECTOR4* corners = m_Owner->m_Corners;
+    for (int i = 0; i < 6; ++i) {
+      D3DXVECTOR3 p1 = Xyz(corners[kPlaneCorners[i][0]]);
+      D3DXVECTOR3 p2 = Xyz(corners[kPlaneCorners[i][1]]);
+      D3DXVECTOR3 p3 = Xyz(corners[kPlaneCorners[i][2]]);
+      D3DXPlaneFromPoints(&m_Values[i], &p1, &p2, &p3);
+    }
+    m_Stale = false;
+  }
+  return m_Values;
+}
 
 void CHTransform::Set(const D3DXVECTOR4& centre, const D3DXVECTOR4& halfExtents) {
   m_Centre = centre;
@@ -56,14 +112,20 @@ void CHTransform::Update(const D3DXMATRIX& m) {
   m_Corners[5] = D3DXVECTOR4(x1, y0, z1, 1.0f);
   m_Corners[6] = D3DXVECTOR4(x1, y1, z1, 1.0f);
   m_Corners[7] = D3DXVECTOR4(x0, y1, z1, 1.0f);
-  for (D3DXVECTOR4& corner : m_Corners) D3DXVec4Transform(&corner, &corner, &m);
-
-  for (int i = 0; i < 6; ++i) {
-    D3DXVECTOR3 p1 = Xyz(m_Corners[kPlaneCorners[i][0]]);
-    D3DXVECTOR3 p2 = Xyz(m_Corners[kPlaneCorners[i][1]]);
-    D3DXVECTOR3 p3 = Xyz(m_Corners[kPlaneCorners[i][2]]);
-    D3DXPlaneFromPoints(&m_Planes[i], &p1, &p2, &p3);
+  // Most boxes are recomputed in their own space (merges, resizes): the
+  // identity leaves finite corners exactly as they are, so the products are
+  // only formed for a real placement or for values that are not finite.
+  const bool finite = std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1) &&
+                      std::isfinite(z0) && std::isfinite(z1);
+  m_Planes.m_Stale = true;
+  if (finite && IsIdentity(m)) {
+    // Finite lower values never exceed the upper ones: the extent is the
+    // first and the seventh corner.
+    m_WorldMin = D3DXVECTOR3(x0, y0, z0);
+    m_WorldMax = D3DXVECTOR3(x1, y1, z1);
+    return;
   }
+  for (D3DXVECTOR4& corner : m_Corners) corner = HTransform4(corner, m);
 
   m_WorldMin = Xyz(m_Corners[0]);
   m_WorldMax = m_WorldMin;
@@ -78,13 +140,15 @@ void CHTransform::Update(const D3DXMATRIX& m) {
 }
 
 void CHTransform::SetParentMatrix(const D3DXMATRIX& parent) {
-  D3DXMatrixMultiply(&m_WorldMatrix, &m_BoxMatrix, &parent);
+  D3DXMATRIX world;
+  HMultiply(&world, m_BoxMatrix, parent);
+  m_WorldMatrix = world;
   Update(m_WorldMatrix);
 }
 
 void CHTransform::Merge(const CHTransform& other) {
-  D3DXVec3Minimize(&m_WorldMin, &m_WorldMin, &other.m_WorldMin);
-  D3DXVec3Maximize(&m_WorldMax, &m_WorldMax, &other.m_WorldMax);
+  HMinimize(&m_WorldMin, other.m_WorldMin);
+  HMaximize(&m_WorldMax, other.m_WorldMax);
   D3DXVECTOR3 half = (m_WorldMax - m_WorldMin) * 0.5f;
   D3DXVECTOR3 centre = m_WorldMin + half;
   m_HalfExtents = D3DXVECTOR4(half, 1.0f);
@@ -105,9 +169,11 @@ bool CHTransform::ExtentsApart(const CHTransform& other, float sizeFactor) const
 
 // Whether any corner of other lies on the inner side of all six planes.
 bool CHTransform::CornersInside(const CHTransform& other) const {
+  const D3DXPLANE* planes = m_Planes.begin();
   for (const D3DXVECTOR4& corner : other.m_Corners) {
     bool inside = true;
-    for (const D3DXPLANE& plane : m_Planes) {
+    for (int face = 0; face < 6; ++face) {
+      const D3DXPLANE& plane = planes[face];
       if (!(D3DXPlaneDot(&plane, &corner) >= 0.0f)) {
         inside = false;
         break;

@@ -1,17 +1,21 @@
 // The engine's oriented bounding box.
 //
 // A record describes a box by its centre and half-extents in its own space
-// and keeps, always up to date, the eight corners of the placed box, the six
-// face planes (unit normals pointing into the box) and the world axis-aligned
-// extent. It serves as a collision volume of a scene object, as the bounding
-// box of a scene object or a game object, and as the box of the renderer's
-// visibility test. All arithmetic is single precision.
+// and keeps, always up to date, the eight corners of the placed box and the
+// world axis-aligned extent; the six face planes (unit normals pointing into
+// the box) are worked out from the corners on their first read after a move,
+// since only hit tests read them and most boxes move every frame unhit. It
+// serves as a collision volume of a scene object, as the bounding box of a
+// scene object or a game object, and as the box of the renderer's visibility
+// test. All arithmetic is single precision.
 //
 // Corner order (c = centre, h = half-extents, box space):
 //   0 (-,-,-)  1 (+,-,-)  2 (+,+,-)  3 (-,+,-)
 //   4 (-,-,+)  5 (+,-,+)  6 (+,+,+)  7 (-,+,+)
 // Plane order: 0 -z, 1 +x, 2 +y, 3 -x, 4 -y, 5 +z.
 #pragma once
+#include <cstddef>
+
 #include "platform/HMath.h"
 
 class CHTransform {
@@ -25,8 +29,8 @@ class CHTransform {
   CHTransform(const D3DXVECTOR4& centre, const D3DXVECTOR4& halfExtents);
   virtual ~CHTransform();
 
-  CHTransform(const CHTransform&) = default;
-  CHTransform& operator=(const CHTransform&) = default;
+  CHTransform(const CHTransform& other);
+  CHTransform& operator=(const CHTransform& other);
 
   // Stores a new box and recomputes it with the box matrix: the corners
   // return to box space and any earlier parent placement is dropped.
@@ -68,10 +72,29 @@ class CHTransform {
   D3DXVECTOR3 m_WorldMax;
   // The product formed by the last SetParentMatrix; identity before it.
   D3DXMATRIX m_WorldMatrix;
-  D3DXPLANE m_Planes[6];
+
+  // The face planes, read like an array of six; computed from the corners
+  // when first read after they moved.
+  class CHPlanes {
+   public:
+    const D3DXPLANE& operator[](std::size_t face) const { return Get()[face]; }
+    const D3DXPLANE* begin() const { return Get(); }
+    const D3DXPLANE* end() const { return Get() + 6; }
+
+   private:
+    friend class CHTransform;
+    explicit CHPlanes(const CHTransform* owner) : m_Owner(owner) {}
+    const D3DXPLANE* Get() const;
+
+    const CHTransform* m_Owner;
+    mutable D3DXPLANE m_Values[6];
+    mutable bool m_Stale = true;
+  };
+  CHPlanes m_Planes{this};
 
  private:
   bool CornersInside(const CHTransform& other) const;
+  void CopyPlanes(const CHTransform& other);
   bool ExtentsApart(const CHTransform& other, float sizeFactor) const;
 };
 

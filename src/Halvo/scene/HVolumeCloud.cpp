@@ -5,6 +5,7 @@
 
 #include "Halvo/files/HFile.h"
 #include "Halvo/render/HGraphics.h"
+#include "Halvo/scene/HSceneMath.h"
 #include "Halvo/files/HLineReader.h"
 #include "platform/HLog.h"
 
@@ -148,20 +149,24 @@ void CHVolumeCloud::BuildGeometry() {
       for (int c = 0; c < 3; ++c) view.m[r][c] = inverse.m[r][c];
   }
 
+  // Built in place: the arrays keep their storage from frame to frame.
   const size_t count = std::min(m_Puffs.size(), kMaxDrawnPuffs);
-  std::vector<Vertex48> vertices(count * 4);
-  std::vector<uint16_t> indices(count * 6);
+  std::vector<Vertex48>& vertices = m_BaseVertices;
+  std::vector<uint16_t>& indices = m_Indices;
+  vertices.resize(count * 4);
+  indices.resize(count * 6);
+  // The eye and the sun stay put while the quads are built.
+  const CHPuffLight light = PuffLight();
   static const float kCornerX[4] = {-1.0f, 1.0f, 1.0f, -1.0f};
   static const float kCornerY[4] = {-1.0f, -1.0f, 1.0f, 1.0f};
   for (size_t k = 0; k < count; ++k) {
     const CloudPuff& puff = m_Puffs[k];
-    D3DXVECTOR3 centre;
-    D3DXVec3TransformCoord(&centre, &puff.position, &m_ParentMatrix);
-    D3DXMATRIX roll, place, b;
+    const D3DXVECTOR3 centre = HTransformCoord(puff.position, m_ParentMatrix);
+    D3DXMATRIX roll, place, turned, b;
     D3DXMatrixRotationZ(&roll, puff.roll);
-    D3DXMatrixMultiply(&b, &roll, &view);
+    HMultiply(&turned, roll, view);
     D3DXMatrixTranslation(&place, centre.x, centre.y, centre.z);
-    D3DXMatrixMultiply(&b, &b, &place);
+    HMultiply(&b, turned, place);
 
     const float w = m_Scale * puff.halfWidth;
     const float h = m_Scale * puff.halfHeight;
@@ -171,15 +176,14 @@ void CHVolumeCloud::BuildGeometry() {
     const float v[4] = {r / 4.0f, r / 4.0f, (r + 1.0f) / 4.0f, (r + 1.0f) / 4.0f};
     for (size_t i = 0; i < 4; ++i) {
       const D3DXVECTOR3 local(kCornerX[i] * w, kCornerY[i] * h, 0.0f);
-      D3DXVECTOR3 corner;
-      D3DXVec3TransformCoord(&corner, &local, &b);
+      const D3DXVECTOR3 corner = HTransformCoord(local, b);
       Vertex48& vertex = vertices[4 * k + i];
       vertex = Vertex48{};
       vertex.x = corner.x;
       vertex.y = corner.y;
       vertex.z = corner.z;
       vertex.nz = -1.0f;
-      vertex.diffuse = PuffColour(&corner);
+      vertex.diffuse = PuffColour(corner, light);
       vertex.u = u[i];
       vertex.v = v[i];
     }
@@ -188,22 +192,34 @@ void CHVolumeCloud::BuildGeometry() {
                               base, static_cast<uint16_t>(base + 3), static_cast<uint16_t>(base + 2)};
     std::copy(quad, quad + 6, indices.begin() + static_cast<std::ptrdiff_t>(6 * k));
   }
-  SetGeometry(vertices, indices);
+  m_AnimatedVertices = m_BaseVertices;
+  m_VertexCount = static_cast<uint32_t>(m_BaseVertices.size());
+  m_IndexCount = static_cast<uint32_t>(m_Indices.size());
   D3DXMatrixIdentity(&m_WorldMatrix);
 }
 
 uint32_t CHVolumeCloud::PuffColour(const D3DXVECTOR3* corner) const {
-  const D3DXVECTOR3 eye = g_Graphics ? *g_Graphics->GetCameraPosition() : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-  const D3DXVECTOR3 offset = *corner - eye;
-  const float d = D3DXVec3Length(&offset);
-  float alpha = d <= 10.0f ? 25.5f * d : 255.0f - std::min(d - 10.0f, 255.0f);
-  if (!(alpha >= 0.0f)) alpha = 0.0f;  // a corner at no finite distance
+  return PuffColour(*corner, PuffLight());
+}
+
+CHVolumeCloud::CHPuffLight CHVolumeCloud::PuffLight() {
   auto channel = [](float sun, float light) {
     const float value = 0.3f * (sun + light);
     return static_cast<uint32_t>(std::clamp(value, 0.0f, 255.0f));
   };
+  CHPuffLight light;
+  light.eye = g_Graphics ? *g_Graphics->GetCameraPosition() : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
   const uint32_t red = channel(g_SunLight[0].x, g_SunLight[1].x);
   const uint32_t green = channel(g_SunLight[0].y, g_SunLight[1].y);
   const uint32_t blue = channel(g_SunLight[0].z, g_SunLight[1].z);
-  return (static_cast<uint32_t>(std::min(alpha, 255.0f)) << 24) | (red << 16) | (green << 8) | blue;
+  light.rgb = (red << 16) | (green << 8) | blue;
+  return light;
+}
+
+uint32_t CHVolumeCloud::PuffColour(const D3DXVECTOR3& corner, const CHPuffLight& light) {
+  const D3DXVECTOR3 offset = corner - light.eye;
+  const float d = D3DXVec3Length(&offset);
+  float alpha = d <= 10.0f ? 25.5f * d : 255.0f - std::min(d - 10.0f, 255.0f);
+  if (!(alpha >= 0.0f)) alpha = 0.0f;  // a corner at no finite distance
+  return (static_cast<uint32_t>(std::min(alpha, 255.0f)) << 24) | light.rgb;
 }

@@ -43,6 +43,15 @@ class CHVolumeCloud : public CHSceneObject {
   float GetScale() const { return m_Scale; }
 
  private:
+  // What every corner's colour shares within one build: the eye, and the
+  // red, green and blue of the sun light.
+  struct CHPuffLight {
+    D3DXVECTOR3 eye;
+    uint32_t rgb;
+  };
+  static CHPuffLight PuffLight();
+  static uint32_t PuffColour(const D3DXVECTOR3& corner, const CHPuffLight& light);
+
   std::vector<CloudPuff> m_Puffs;
   float m_Scale = 1.0f;
 };

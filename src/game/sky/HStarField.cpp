@@ -5,6 +5,7 @@
 #include "Halvo/files/HLoader.h"
 #include "Halvo/render/HGraphics.h"
 #include "Halvo/scene/HGameObject.h"
+#include "Halvo/scene/HSceneMath.h"
 #include "Halvo/scene/HSceneObject.h"
 #include "platform/HLog.h"
 #include "platform/HRandom.h"
@@ -119,7 +120,7 @@ HRESULT CHStarField::Update(float dt) {
     if (p.z < lo.z) p.z = hi.z - (lo.z - p.z);
     D3DXMATRIX translation, world;
     D3DXMatrixTranslation(&translation, p.x, p.y, p.z);
-    D3DXMatrixMultiply(&world, &piece.m_Orientation, &translation);
+    HMultiply(&world, piece.m_Orientation, translation);
     piece.m_Object->SetParentMatrix(&world);
     if (g_Graphics) g_Graphics->AddObject(piece.m_Object);
   }

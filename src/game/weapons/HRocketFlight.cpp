@@ -56,7 +56,9 @@ void CHRocketGuns::Flicker(CHSprite* flame, float dt) {
 void CHRocketGuns::FlyUnguided(float dt, const D3DXVECTOR3& launchPoint) {
   const char* kind = IsSalvo() ? "rocket2" : "rocket";
   char tag[24];
-  for (size_t i = 0; i < m_Unguided.size(); ++i) {
+  // Slots never launched only age.
+  for (size_t i = m_UnguidedUsed; i < m_Unguided.size(); ++i) m_Ages[i] += dt;
+  for (size_t i = 0; i < m_UnguidedUsed; ++i) {
     CHGameObject* rocket = m_Unguided[i];
     const bool wasFlying = rocket->IsVisible();
     if (wasFlying) {
@@ -100,7 +102,7 @@ void CHRocketGuns::FlyUnguided(float dt, const D3DXVECTOR3& launchPoint) {
 void CHRocketGuns::FlyHoming(float dt, const D3DXVECTOR3& launchPoint) {
   const char* kind = IsSalvo() ? "rocket2" : "rocket";
   char tag[24];
-  for (size_t j = 0; j < m_Homing.size(); ++j) {
+  for (size_t j = 0; j < m_HomingUsed; ++j) {
     CHGameObject* rocket = m_Homing[j];
     if (!rocket->IsVisible()) continue;
     const int32_t id = m_ShotIdBase + 1000 + static_cast<int32_t>(j);
@@ -148,12 +150,13 @@ void CHRocketGuns::DrawHoming(float dt) {
   // A hidden rocket is neither drawn nor read: a launch places it and sets
   // its parts' orientation before its next update.
   for (size_t j = 0; j < m_Homing.size(); ++j) {
-    if (m_Homing[j]->IsVisible() || !m_SkipHidden) m_Homing[j]->Update(dt);
+    const auto flying = [&] { return j < m_HomingUsed && m_Homing[j]->IsVisible(); };
+    if (flying() || !m_SkipHidden) m_Homing[j]->Update(dt);
     CHTail* trail = m_Trails[j];
     // A spent trail (no rocket, at most its last point, nothing to draw and
     // nothing to emit) only keeps its texture animation going: its next use
     // starts with Prefill, which sets the rest afresh.
-    if (!m_Homing[j]->IsVisible() && m_SkipHidden && trail->GetPointCount() <= 1 && !trail->HasPendingPoint() &&
+    if (!flying() && m_SkipHidden && trail->GetPointCount() <= 1 && !trail->HasPendingPoint() &&
         trail->GetIndexCount() == 0 && trail->m_Children.empty()) {
       if (g_Settings.Tails && trail->GetTextureAnimation()) trail->GetTextureAnimation()->Update(dt);
       continue;
@@ -165,7 +168,8 @@ void CHRocketGuns::DrawHoming(float dt) {
 
 void CHRocketGuns::UpdateUnguidedModels(float dt) {
   // Slot by slot, rocket then streak; hidden ones are skipped (see DrawHoming).
-  for (size_t i = 0; i < m_Unguided.size(); ++i) {
+  const size_t slots = m_SkipHidden ? m_UnguidedUsed : m_Unguided.size();
+  for (size_t i = 0; i < slots; ++i) {
     if (m_Unguided[i]->IsVisible() || !m_SkipHidden) m_Unguided[i]->Update(dt);
     if (m_Streaks[i]->IsVisible() || !m_SkipHidden) m_Streaks[i]->Update(dt);
   }

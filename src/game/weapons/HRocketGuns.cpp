@@ -180,6 +180,7 @@ D3DXVECTOR3 CHRocketGuns::SalvoPoint(size_t offset) const {
 void CHRocketGuns::LaunchUnguided(int i, const D3DXVECTOR3& position, const D3DXVECTOR3& direction) {
   const size_t s = static_cast<size_t>(i);
   CHGameObject* rocket = m_Unguided[s];
+  m_UnguidedUsed = std::max(m_UnguidedUsed, s + 1);
   rocket->SetPosition(position);
   rocket->SetVisible(true);
   m_Streaks[s]->SetVisible(true);
@@ -197,6 +198,7 @@ void CHRocketGuns::LaunchUnguided(int i, const D3DXVECTOR3& position, const D3DX
 void CHRocketGuns::LaunchHoming(int j, const D3DXVECTOR3& position, const D3DXVECTOR3& direction, int32_t target) {
   const size_t s = static_cast<size_t>(j);
   CHGameObject* rocket = m_Homing[s];
+  m_HomingUsed = std::max(m_HomingUsed, s + 1);
   rocket->SetPosition(position);
   rocket->SetVisible(true);
   m_Trails[s]->Prefill(1.0f, 30.000002f, &position, &direction);

@@ -90,6 +90,11 @@ class CHRocketGuns : public CHWeapon {
   std::vector<CHGameObject*> m_Streaks;   // owned
   // Hidden rockets and streaks skip their updates (see SkipsUpdatesWhileHidden).
   bool m_SkipHidden = false;
+  // One past the highest slot ever launched, unguided and homing: only a
+  // launch shows a rocket, so every rocket (and streak) past it has stayed
+  // hidden since Init and the flights need not look at it.
+  size_t m_UnguidedUsed = 0;
+  size_t m_HomingUsed = 0;
   std::vector<CHAutoSprite*> m_StreakSprites;
   std::vector<CHSprite*> m_UnguidedFlames;  // the rockets' parts "sprite0", or null
   std::vector<CHSprite*> m_HomingFlames;

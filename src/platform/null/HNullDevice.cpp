@@ -35,11 +35,46 @@ const char* FormatName(D3DFORMAT format) {
   return "D3DFMT_?";
 }
 
+// The texels of one surface. A whole-surface fill is only noted and written
+// out when someone reads or writes single texels: a frame clears its targets
+// several times and hardly ever reads them back.
+class CHNullPixels {
+ public:
+  explicit CHNullPixels(size_t count) : m_Texels(count, 0u) {}
+  size_t Size() const { return m_Texels.size(); }
+  // Every texel becomes `colour`.
+  void Fill(uint32_t colour) {
+    m_Pending = true;
+    m_Fill = colour;
+  }
+  // The colour of every texel, when the last write was a fill.
+  bool Uniform(uint32_t* colour) const {
+    if (m_Pending) *colour = m_Fill;
+    return m_Pending;
+  }
+  // The texels as they are, for reading or changing single ones.
+  uint32_t* Data() {
+    if (m_Pending) std::fill(m_Texels.begin(), m_Texels.end(), m_Fill);
+    m_Pending = false;
+    return m_Texels.data();
+  }
+  // The texels for a caller that writes every one of them.
+  uint32_t* Overwrite() {
+    m_Pending = false;
+    return m_Texels.data();
+  }
+
+ private:
+  std::vector<uint32_t> m_Texels;
+  bool m_Pending = false;
+  uint32_t m_Fill = 0;
+};
+
 // A surface: one level of a texture, the back buffer or the depth buffer.
 // Texel storage is shared with the texture level it belongs to.
 class CHNullSurface : public IDirect3DSurface9 {
  public:
-  CHNullSurface(const D3DSURFACE_DESC& desc, std::shared_ptr<std::vector<uint32_t>> pixels,
+  CHNullSurface(const D3DSURFACE_DESC& desc, std::shared_ptr<CHNullPixels> pixels,
                 IDirect3DTexture9* parent)
       : m_Desc(desc), m_Pixels(std::move(pixels)), m_Parent(parent) {
     if (m_Parent) m_Parent->AddRef();
@@ -55,7 +90,7 @@ class CHNullSurface : public IDirect3DSurface9 {
     return S_OK;
   }
   D3DSURFACE_DESC m_Desc;
-  std::shared_ptr<std::vector<uint32_t>> m_Pixels;
+  std::shared_ptr<CHNullPixels> m_Pixels;
 
  private:
   IDirect3DTexture9* m_Parent;  // one reference while the surface lives
@@ -77,7 +112,7 @@ class CHNullTexture : public IDirect3DTexture9 {
       level.desc.Pool = pool;
       level.desc.Width = std::max(1u, width >> i);
       level.desc.Height = std::max(1u, height >> i);
-      level.pixels = std::make_shared<std::vector<uint32_t>>(size_t(level.desc.Width) * level.desc.Height, 0u);
+      level.pixels = std::make_shared<CHNullPixels>(size_t(level.desc.Width) * level.desc.Height);
       m_Levels.push_back(level);
     }
     ++g_Live.textures;
@@ -119,7 +154,7 @@ class CHNullTexture : public IDirect3DTexture9 {
       offset = size_t(rect->top) * l.desc.Width + size_t(rect->left);
     }
     locked->Pitch = static_cast<int>(l.desc.Width * 4);
-    locked->pBits = l.pixels->data() + offset;
+    locked->pBits = l.pixels->Data() + offset;
     l.locked = true;
     return S_OK;
   }
@@ -132,7 +167,7 @@ class CHNullTexture : public IDirect3DTexture9 {
  private:
   struct Level {
     D3DSURFACE_DESC desc;
-    std::shared_ptr<std::vector<uint32_t>> pixels;
+    std::shared_ptr<CHNullPixels> pixels;
     bool locked = false;
   };
   std::vector<Level> m_Levels;
@@ -316,7 +351,7 @@ CHNullDevice::CHNullDevice(std::shared_ptr<HNullAdapterConfig> config, HWND wind
   desc.MultiSampleType = parameters.MultiSampleType;
   desc.MultiSampleQuality = parameters.MultiSampleQuality;
   m_BackBuffer =
-      new CHNullSurface(desc, std::make_shared<std::vector<uint32_t>>(size_t(desc.Width) * desc.Height), nullptr);
+      new CHNullSurface(desc, std::make_shared<CHNullPixels>(size_t(desc.Width) * desc.Height), nullptr);
   desc.Format = parameters.AutoDepthStencilFormat;
   desc.Usage = 0;
   m_DepthSurface = new CHNullSurface(desc, nullptr, nullptr);
@@ -416,12 +451,12 @@ HRESULT CHNullDevice::EndScene() {
 }
 
 HRESULT CHNullDevice::Clear(DWORD count, const RECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
-  RecordFormatted("Clear 0x%X 0x%08X %g %u", flags, color, z, stencil);
+  if (!CountOnly()) RecordFormatted("Clear 0x%X 0x%08X %g %u", flags, color, z, stencil);
   if (HRESULT hr = Failure("Clear"); FAILED(hr)) return hr;
   if (count || rects) return D3DERR_INVALIDCALL;
   if (flags & D3DCLEAR_TARGET) {
     auto* target = static_cast<CHNullSurface*>(m_RenderTarget);
-    if (target->m_Pixels) std::fill(target->m_Pixels->begin(), target->m_Pixels->end(), color);
+    if (target->m_Pixels) target->m_Pixels->Fill(color);
   }
   return S_OK;
 }
@@ -435,7 +470,7 @@ HRESULT CHNullDevice::Present(const RECT*, const RECT*, HWND, const void*) {
 
 HRESULT CHNullDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
   if (state >= HRS_COUNT) return D3DERR_INVALIDCALL;
-  RecordFormatted("SetRenderState %s 0x%X", HRenderStateName(state), value);
+  if (!CountOnly()) RecordFormatted("SetRenderState %s 0x%X", HRenderStateName(state), value);
   m_RenderStates[state] = value;
   return S_OK;
 }
@@ -448,7 +483,7 @@ HRESULT CHNullDevice::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
 
 HRESULT CHNullDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
   if (sampler >= HMAX_STAGES || type >= HSAMP_COUNT) return D3DERR_INVALIDCALL;
-  RecordFormatted("SetSamplerState %u %s 0x%X", sampler, HSamplerStateName(type), value);
+  if (!CountOnly()) RecordFormatted("SetSamplerState %u %s 0x%X", sampler, HSamplerStateName(type), value);
   m_SamplerStates[sampler][type] = value;
   return S_OK;
 }
@@ -461,7 +496,7 @@ HRESULT CHNullDevice::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, D
 
 HRESULT CHNullDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
   if (stage >= HMAX_STAGES || type >= HTSS_COUNT) return D3DERR_INVALIDCALL;
-  RecordFormatted("SetTextureStageState %u %s 0x%X", stage, HStageStateName(type), value);
+  if (!CountOnly()) RecordFormatted("SetTextureStageState %u %s 0x%X", stage, HStageStateName(type), value);
   m_StageStates[stage][type] = value;
   return S_OK;
 }
@@ -474,7 +509,7 @@ HRESULT CHNullDevice::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE
 
 HRESULT CHNullDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
   if (stage >= HMAX_STAGES) return D3DERR_INVALIDCALL;
-  RecordFormatted("SetTexture %u %s", stage, texture ? "texture" : "null");
+  if (!CountOnly()) RecordFormatted("SetTexture %u %s", stage, texture ? "texture" : "null");
   if (texture) texture->AddRef();
   if (m_Textures[stage]) m_Textures[stage]->Release();
   m_Textures[stage] = texture;
@@ -491,7 +526,7 @@ HRESULT CHNullDevice::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) {
 HRESULT CHNullDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
   if (state >= HTS_COUNT || !matrix) return D3DERR_INVALIDCALL;
   static const char* names[HTS_COUNT] = {"D3DTS_VIEW", "D3DTS_PROJECTION", "D3DTS_WORLD"};
-  RecordFormatted("SetTransform %s", names[state]);
+  if (!CountOnly()) RecordFormatted("SetTransform %s", names[state]);
   m_Transforms[state] = *matrix;
   return S_OK;
 }
@@ -503,7 +538,7 @@ HRESULT CHNullDevice::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matri
 }
 
 HRESULT CHNullDevice::SetLight(DWORD index, const D3DLIGHT9* light) {
-  RecordFormatted("SetLight %u", index);
+  if (!CountOnly()) RecordFormatted("SetLight %u", index);
   if (index >= HMAX_LIGHTS || !light) return D3DERR_INVALIDCALL;
   if (HRESULT hr = Failure("SetLight"); FAILED(hr)) return hr;
   m_Lights[index] = *light;
@@ -517,7 +552,7 @@ HRESULT CHNullDevice::GetLight(DWORD index, D3DLIGHT9* light) {
 }
 
 HRESULT CHNullDevice::LightEnable(DWORD index, BOOL enable) {
-  RecordFormatted("LightEnable %u %d", index, enable ? 1 : 0);
+  if (!CountOnly()) RecordFormatted("LightEnable %u %d", index, enable ? 1 : 0);
   if (index >= HMAX_LIGHTS) return D3DERR_INVALIDCALL;
   if (HRESULT hr = Failure("LightEnable"); FAILED(hr)) return hr;
   m_LightEnabled[index] = enable ? 1 : 0;
@@ -544,7 +579,7 @@ HRESULT CHNullDevice::GetMaterial(D3DMATERIAL9* material) {
 }
 
 HRESULT CHNullDevice::SetFVF(DWORD fvf) {
-  RecordFormatted("SetFVF 0x%X", fvf);
+  if (!CountOnly()) RecordFormatted("SetFVF 0x%X", fvf);
   m_FVF = fvf;
   return S_OK;
 }
@@ -586,7 +621,7 @@ HRESULT CHNullDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT form
 }
 
 HRESULT CHNullDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) {
-  RecordFormatted("SetStreamSource %u %u %u", stream, offset, stride);
+  if (!CountOnly()) RecordFormatted("SetStreamSource %u %u %u", stream, offset, stride);
   if (stream != 0) return D3DERR_INVALIDCALL;
   if (buffer) buffer->AddRef();
   if (m_Stream) m_Stream->Release();
@@ -620,12 +655,21 @@ void CHNullDevice::RecordFormatted(const char* format, ...) {
   m_Calls.push_back(buffer);
 }
 
+bool CHNullDevice::CountOnly() {
+  if (m_Recording) return false;
+  ++m_CallCount;
+  return true;
+}
+
+bool CHNullDevice::CountDrawOnly() {
+  if (m_Recording) return false;
+  ++m_CallCount;
+  ++m_DrawCount;
+  return true;
+}
+
+// Keeps a draw; only called while recording.
 void CHNullDevice::RecordDraw(HNullDraw draw) {
-  if (!m_Recording) {
-    ++m_CallCount;
-    ++m_DrawCount;
-    return;
-  }
   ++m_DrawCount;
   draw.fvf = m_FVF;
   draw.texture0 = m_Textures[0];
@@ -636,6 +680,7 @@ void CHNullDevice::RecordDraw(HNullDraw draw) {
 
 HRESULT CHNullDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT, UINT primitiveCount) {
   if (!m_Stream || !DrawableLayout(0)) return D3DERR_INVALIDCALL;
+  if (CountDrawOnly()) return m_SceneDepth ? S_OK : D3DERR_INVALIDCALL;
   HNullDraw draw;
   draw.call = "DrawPrimitive";
   draw.type = type;
@@ -647,6 +692,7 @@ HRESULT CHNullDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT, UINT primitiveC
 HRESULT CHNullDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int, UINT, UINT numVertices, UINT,
                                            UINT primitiveCount) {
   if (!m_Stream || !m_Indices || !DrawableLayout(0)) return D3DERR_INVALIDCALL;
+  if (CountDrawOnly()) return m_SceneDepth ? S_OK : D3DERR_INVALIDCALL;
   HNullDraw draw;
   draw.call = "DrawIndexedPrimitive";
   draw.type = type;
@@ -664,6 +710,7 @@ UINT VertexCountOf(D3DPRIMITIVETYPE type, UINT primitives) {
 
 HRESULT CHNullDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) {
   if (!vertices || stride == 0 || !DrawableLayout(stride)) return D3DERR_INVALIDCALL;
+  if (CountDrawOnly()) return m_SceneDepth ? S_OK : D3DERR_INVALIDCALL;
   HNullDraw draw;
   draw.call = "DrawPrimitiveUP";
   draw.type = type;
@@ -671,7 +718,7 @@ HRESULT CHNullDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount
   draw.primitiveCount = primitiveCount;
   draw.stride = stride;
   auto* bytes = static_cast<const uint8_t*>(vertices);
-  if (m_Recording) draw.vertices.assign(bytes, bytes + size_t(draw.numVertices) * stride);
+  draw.vertices.assign(bytes, bytes + size_t(draw.numVertices) * stride);
   RecordDraw(std::move(draw));
   return m_SceneDepth ? S_OK : D3DERR_INVALIDCALL;
 }
@@ -681,21 +728,20 @@ HRESULT CHNullDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minInde
                                              const void* vertices, UINT stride) {
   if (!indices || !vertices || stride == 0 || indexFormat != D3DFMT_INDEX16 || !DrawableLayout(stride))
     return D3DERR_INVALIDCALL;
+  UINT indexCount = VertexCountOf(type, primitiveCount);
+  auto* index = static_cast<const uint16_t*>(indices);
+  for (UINT k = 0; k < indexCount; ++k)
+    if (index[k] < minIndex || index[k] >= minIndex + numVertices) return D3DERR_INVALIDCALL;
+  if (CountDrawOnly()) return m_SceneDepth ? S_OK : D3DERR_INVALIDCALL;
   HNullDraw draw;
   draw.call = "DrawIndexedPrimitiveUP";
   draw.type = type;
   draw.numVertices = numVertices;
   draw.primitiveCount = primitiveCount;
   draw.stride = stride;
-  UINT indexCount = VertexCountOf(type, primitiveCount);
-  auto* index = static_cast<const uint16_t*>(indices);
-  for (UINT k = 0; k < indexCount; ++k)
-    if (index[k] < minIndex || index[k] >= minIndex + numVertices) return D3DERR_INVALIDCALL;
-  if (m_Recording) {
-    draw.indices.assign(index, index + indexCount);
-    auto* bytes = static_cast<const uint8_t*>(vertices);
-    draw.vertices.assign(bytes, bytes + size_t(minIndex + numVertices) * stride);
-  }
+  draw.indices.assign(index, index + indexCount);
+  auto* bytes = static_cast<const uint8_t*>(vertices);
+  draw.vertices.assign(bytes, bytes + size_t(minIndex + numVertices) * stride);
   RecordDraw(std::move(draw));
   return m_SceneDepth ? S_OK : D3DERR_INVALIDCALL;
 }
@@ -719,7 +765,7 @@ HRESULT CHNullDevice::GetRenderTarget(DWORD index, IDirect3DSurface9** surface) 
 }
 
 HRESULT CHNullDevice::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
-  RecordFormatted("SetRenderTarget %u %s", index, surface == m_BackBuffer ? "backbuffer" : "surface");
+  if (!CountOnly()) RecordFormatted("SetRenderTarget %u %s", index, surface == m_BackBuffer ? "backbuffer" : "surface");
   if (!surface || index != 0) return D3DERR_INVALIDCALL;
   surface->AddRef();
   m_RenderTarget->Release();
@@ -752,8 +798,14 @@ HRESULT CHNullDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceR
   auto* to = static_cast<CHNullSurface*>(dest);
   if (from->m_Pixels && to->m_Pixels && to->m_Desc.Width && to->m_Desc.Height) {
     const UINT fw = from->m_Desc.Width, fh = from->m_Desc.Height, tw = to->m_Desc.Width, th = to->m_Desc.Height;
-    const uint32_t* src = from->m_Pixels->data();
-    uint32_t* dst = to->m_Pixels->data();
+    uint32_t colour = 0;
+    if (from->m_Pixels->Uniform(&colour)) {
+      // A copy of a filled surface, at any size, is the same fill.
+      to->m_Pixels->Fill(colour);
+      return S_OK;
+    }
+    const uint32_t* src = from->m_Pixels->Data();
+    uint32_t* dst = to->m_Pixels->Overwrite();
     if (fw == tw && fh == th) {
       std::copy(src, src + size_t(fw) * fh, dst);
     } else {
@@ -787,7 +839,8 @@ HRESULT CHNullDevice::GetRenderTargetPixels(IDirect3DSurface9* surface, std::vec
                                             UINT* height) {
   auto* s = static_cast<CHNullSurface*>(surface);
   if (!s || !pixels || !s->m_Pixels) return D3DERR_INVALIDCALL;
-  *pixels = *s->m_Pixels;
+  const uint32_t* texels = s->m_Pixels->Data();
+  pixels->assign(texels, texels + s->m_Pixels->Size());
   if (width) *width = s->m_Desc.Width;
   if (height) *height = s->m_Desc.Height;
   return S_OK;

@@ -185,6 +185,10 @@ class CHNullDevice : public IDirect3DDevice9 {
 
  private:
   void ResetStates();
+  // Counts a call while recording is off and says so; its text is then not formatted.
+  bool CountOnly();
+  // Counts a draw while recording is off and says so; the draw itself is then not built.
+  bool CountDrawOnly();
   void RecordDraw(HNullDraw draw);
   bool DrawableLayout(UINT stride) const;
 

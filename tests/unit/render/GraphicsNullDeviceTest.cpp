@@ -3,6 +3,9 @@
 // and refuses draws a real device would refuse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "Halvo/render/HVertex.h"
 #include "support/NullGraphicsFixture.h"
 
@@ -76,3 +79,64 @@ TEST_F(GraphicsNullDeviceTest, RefusesDrawsARealDeviceWouldRefuse) {
 }
 
 }  // namespace
+
+// Clears and whole-surface copies keep the texels a test reads back: a fill
+// shows through a copy at any size, written texels travel with a copy, and a
+// later clear wins over earlier writes.
+TEST_F(GraphicsNullDeviceTest, ClearsAndCopiesKeepTheTexelsReadBack) {
+  CHNullDevice* device = MakeDevice();  // 64 x 64 back buffer
+  IDirect3DSurface9* back = nullptr;
+  ASSERT_EQ(device->GetRenderTarget(0, &back), S_OK);
+  IDirect3DTexture9* small = nullptr;
+  ASSERT_EQ(device->CreateTexture(16, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &small, nullptr),
+            S_OK);
+  IDirect3DSurface9* smallSurface = nullptr;
+  ASSERT_EQ(small->GetSurfaceLevel(0, &smallSurface), S_OK);
+
+  auto pixels = [&](IDirect3DSurface9* surface) {
+    std::vector<uint32_t> out;
+    UINT w = 0, h = 0;
+    EXPECT_EQ(device->GetRenderTargetPixels(surface, &out, &w, &h), S_OK);
+    return out;
+  };
+  auto uniform = [](const std::vector<uint32_t>& texels, uint32_t colour) {
+    return !texels.empty() && std::all_of(texels.begin(), texels.end(), [&](uint32_t t) { return t == colour; });
+  };
+
+  // A clear of the back buffer, read back and copied down to the small target.
+  ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF112233u, 1.0f, 0), S_OK);
+  EXPECT_TRUE(uniform(pixels(back), 0xFF112233u));
+  ASSERT_EQ(device->StretchRect(back, nullptr, smallSurface, nullptr, D3DTEXF_LINEAR), S_OK);
+  EXPECT_TRUE(uniform(pixels(smallSurface), 0xFF112233u));
+
+  // Texels written through a lock: the copy up to the back buffer carries
+  // them, each target texel from its nearest source texel.
+  D3DLOCKED_RECT locked;
+  ASSERT_EQ(small->LockRect(0, &locked, nullptr, 0), S_OK);
+  EXPECT_EQ(static_cast<uint32_t*>(locked.pBits)[5], 0xFF112233u) << "a lock sees the cleared texels";
+  static_cast<uint32_t*>(locked.pBits)[0] = 0xFFABCDEFu;
+  ASSERT_EQ(small->UnlockRect(0), S_OK);
+  ASSERT_EQ(device->StretchRect(smallSurface, nullptr, back, nullptr, D3DTEXF_POINT), S_OK);
+  std::vector<uint32_t> up = pixels(back);
+  ASSERT_EQ(up.size(), 64u * 64u);
+  EXPECT_EQ(up[0], 0xFFABCDEFu);
+  EXPECT_EQ(up[3], 0xFFABCDEFu);
+  EXPECT_EQ(up[64 * 7 + 3], 0xFFABCDEFu);
+  EXPECT_EQ(up[4], 0xFF112233u);
+  EXPECT_EQ(up[64 * 8], 0xFF112233u);
+
+  // A later clear of the small target wins over the written texel.
+  ASSERT_EQ(device->SetRenderTarget(0, smallSurface), S_OK);
+  ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000080u, 1.0f, 0), S_OK);
+  ASSERT_EQ(small->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), S_OK);
+  EXPECT_EQ(static_cast<uint32_t*>(locked.pBits)[0], 0xFF000080u);
+  ASSERT_EQ(small->UnlockRect(0), S_OK);
+  ASSERT_EQ(device->SetRenderTarget(0, back), S_OK);
+  EXPECT_EQ(pixels(back)[0], 0xFFABCDEFu) << "the back buffer keeps its copy";
+
+  smallSurface->Release();
+  small->Release();
+  back->Release();
+  device->Release();
+  EXPECT_EQ(HNullLiveObjects().total(), m_LiveBefore);
+}

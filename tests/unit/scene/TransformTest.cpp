@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 #include "Halvo/scene/HTransform.h"
 
@@ -278,4 +280,79 @@ TEST(TransformTest, PointInTriangle) {
       {"normal not a number", {0.25f, 0.25f, 0}, {0, 0, 0}, {nan, 0, 0}, {0, 1, 0}, false},
   };
   for (const Case& c : cases) EXPECT_EQ(PointInTriangle(c.p, c.q1, c.q2, c.q3), c.inside) << c.name;
+}
+
+// The face planes follow every move of their own box, whether they were read
+// before or not, and a copy (made or assigned, or moved by a growing list)
+// keeps the planes of its own corners.
+TEST(TransformTest, PlanesFollowTheirOwnBoxThroughMovesAndCopies) {
+  const float inf = std::numeric_limits<float>::infinity();
+  CHTransform read = UnitBoxAt(0, 0, 0);
+  EXPECT_NEAR(read.m_Planes[1].d, 1.0f, kEps);  // +x face, read before the copy
+  CHTransform unread = UnitBoxAt(0, 0, 0);
+  const CHTransform readCopy = read;
+  const CHTransform unreadCopy = unread;
+  read.SetParentMatrix(Translation(10, 0, 0));
+  unread.SetParentMatrix(Translation(10, 0, 0));
+  for (const CHTransform* moved : {&read, &unread}) {
+    EXPECT_NEAR(moved->m_Planes[1].a, -1.0f, kEps);
+    EXPECT_NEAR(moved->m_Planes[1].d, 11.0f, kEps);
+    EXPECT_NEAR(moved->m_Planes[3].d, -9.0f, kEps);
+  }
+  for (const CHTransform* copy : {&readCopy, &unreadCopy}) {
+    EXPECT_NEAR(copy->m_Planes[1].d, 1.0f, kEps);
+    EXPECT_TRUE(copy->Intersects(UnitBoxAt(0.5f, 0, 0)));
+    EXPECT_FALSE(copy->Intersects(read));
+  }
+
+  CHTransform assigned = UnitBoxAt(-5, 0, 0);
+  EXPECT_NEAR(assigned.m_Planes[1].d, -4.0f, kEps);
+  assigned = read;
+  EXPECT_NEAR(assigned.m_Planes[1].d, 11.0f, kEps);
+  EXPECT_TRUE(assigned.Intersects(UnitBoxAt(10.5f, 0, 0)));
+  read.SetParentMatrix(Translation(20, 0, 0));
+  EXPECT_NEAR(assigned.m_Planes[1].d, 11.0f, kEps);
+  EXPECT_NEAR(read.m_Planes[1].d, 21.0f, kEps);
+
+  std::vector<CHTransform> boxes;
+  for (int i = 0; i < 9; ++i) {
+    boxes.push_back(UnitBoxAt(static_cast<float>(i) * 3, 0, 0));
+    (void)boxes.back().m_Planes[0];
+  }
+  for (int i = 0; i < 9; ++i) EXPECT_NEAR(boxes[i].m_Planes[1].d, static_cast<float>(i) * 3 + 1, kEps) << i;
+  boxes[0].SetParentMatrix(Translation(0, 4, 0));
+  EXPECT_NEAR(boxes[0].m_Planes[2].d, 5.0f, kEps);  // +y face
+  EXPECT_NEAR(boxes[1].m_Planes[2].d, 1.0f, kEps);
+
+  // A box's corners are exactly the products of its box-space corners with
+  // its box matrix, or with the placement it was given: in its own space, for
+  // a turn and a move, for a projection, also for values that are not finite.
+  const D3DXVECTOR4 centres[] = {{0, 0, 0, 1}, {-1, 1, 2.5f, 1}, {0.001f, -3e7f, 1e-30f, 1}, {inf, 0, 0, 1}};
+  D3DXMATRIX turned = RotationZ(0.7f) * Translation(3, -2, 1e6f);
+  turned._11 *= 2.0f;
+  D3DXMATRIX projected = turned;
+  projected._34 = 1.0f;
+  projected._44 = 0.0f;
+  D3DXMATRIX endless = Translation(inf, 0, 0);
+  const D3DXMATRIX* placements[] = {nullptr, &turned, &projected, &endless};
+  for (const D3DXVECTOR4& centre : centres) {
+    for (const D3DXMATRIX* placement : placements) {
+      CHTransform box(centre, D3DXVECTOR4(1, 0.001f, 2, 1));
+      if (placement) box.SetParentMatrix(*placement);
+      const D3DXMATRIX& m = placement ? box.m_WorldMatrix : box.m_BoxMatrix;
+      const D3DXVECTOR4& c = box.m_Centre;
+      const D3DXVECTOR4& h = box.m_HalfExtents;
+      for (int i = 0; i < 8; ++i) {
+        const bool hx = i == 1 || i == 2 || i == 5 || i == 6, hy = i == 2 || i == 3 || i == 6 || i == 7, hz = i >= 4;
+        D3DXVECTOR4 expected(hx ? c.x + h.x : c.x - h.x, hy ? c.y + h.y : c.y - h.y, hz ? c.z + h.z : c.z - h.z, 1);
+        D3DXVec4Transform(&expected, &expected, &m);
+        const D3DXVECTOR4& corner = box.GetCorners()[i];
+        for (int k = 0; k < 4; ++k) {
+          const float e = (&expected.x)[k], a = (&corner.x)[k];
+          EXPECT_TRUE(std::memcmp(&e, &a, sizeof e) == 0 || (std::isnan(e) && std::isnan(a)))
+              << "corner " << i << " component " << k << ": " << a << " against " << e;
+        }
+      }
+    }
+  }
 }

@@ -2,6 +2,7 @@
 // unguided and homing rockets.
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "Halvo/scene/HTail.h"
 #include "game/weapons/HRocketGuns.h"
@@ -236,6 +237,32 @@ TEST_F(RocketGunsTest, HomingRocketEndsWhenItsTargetIsHidden) {
   target->SetVisible(false);
   Step(*gun, 0.05f);
   EXPECT_FALSE(gun->Homing(3)->IsVisible());
+}
+
+// Rockets in the last slots fly as the first ones do, and slots that never
+// held a rocket keep their age counting.
+TEST_F(RocketGunsTest, TheLastSlotsFlyAndUnusedSlotsKeepAgeing) {
+  auto gun = MakeLauncher(false);
+  const int last = gun->SlotCount() - 1;
+  Step(*gun, 0.25f);
+  EXPECT_FLOAT_EQ(gun->Age(last), 0.25f);
+  CHEnemy* target = MakeEnemy(D3DXVECTOR3(-100.0f, 0.0f, -6.0f));
+  const D3DXVECTOR3 start(-1.0f, 1.2f, -6.15f);
+  gun->LaunchUnguided(last - 1, start, D3DXVECTOR3(-1.0f, 0.0f, 0.0f));
+  gun->LaunchHoming(last, start, D3DXVECTOR3(-1.0f, 0.0f, 0.0f), target->Handle());
+  Step(*gun, 0.05f);
+  ASSERT_EQ(m_Shots.size(), 2u);
+  EXPECT_EQ(m_Shots[0].tag, std::to_string(200 + last - 1));
+  EXPECT_EQ(m_Shots[1].tag, std::to_string(1200 + last));
+  EXPECT_NEAR(gun->Unguided(last - 1)->GetPosition().x, -6.0f, 1e-3f);
+  EXPECT_LT(gun->Homing(last)->GetPosition().x, -3.0f);
+  EXPECT_FLOAT_EQ(gun->Age(last / 2), 0.3f);
+  EXPECT_EQ(Flying(*gun, false), 1);
+  EXPECT_EQ(Flying(*gun, true), 1);
+  target->SetVisible(false);
+  for (int i = 0; i < 60 && (Flying(*gun, false) || Flying(*gun, true)); ++i) Step(*gun, 0.05f);
+  EXPECT_EQ(Flying(*gun, false), 0) << "out of range after two seconds";
+  EXPECT_EQ(Flying(*gun, true), 0) << "its target is gone";
 }
 
 TEST_F(RocketGunsTest, RocketsInterceptEnemyRocketsCloserThanOne) {
