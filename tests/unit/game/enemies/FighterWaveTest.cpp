@@ -6,11 +6,21 @@
 #include <cmath>
 #include <set>
 
+#include "platform/HRandom.h"
 #include "unit/game/enemies/FighterTestSupport.h"
 
 namespace {
 
-class FighterWaveTest : public enemytest::FighterFixture {};
+// The wave's course depends on the random draws: it starts from the
+// generator's start state, whatever ran before in the process.
+class FighterWaveTest : public enemytest::FighterFixture {
+ protected:
+  void SetUp() override {
+    FighterFixture::SetUp();
+    HSetRandomSource(nullptr);
+    HSrand(1);
+  }
+};
 
 // The distance of the origin from the segment a..b.
 float DistanceFromOrigin(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
