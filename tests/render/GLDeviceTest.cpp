@@ -878,4 +878,174 @@ TEST_F(GLDeviceTest, FailedResetWaitsForTheNextOne) {
   EXPECT_EQ(Hex(Pixel(1, 1)), "FF336699");
 }
 
+// Static vertex and index buffers: each draw shows its own geometry, whether
+// the buffers were made first, made again in the room of released ones,
+// rewritten, drawn from an offset or without indices; dynamic and large ones
+// draw the same way.
+class GLStaticBufferTest : public GLDeviceTest {
+ protected:
+  struct Quad {
+    IDirect3DVertexBuffer9* vb = nullptr;
+    IDirect3DIndexBuffer9* ib = nullptr;
+  };
+
+  // Four screen-space corners of the 4x4 cell `cell` (a 16 x 16 grid of
+  // cells) in `color`, written `lead` bytes into a buffer of `bytes` bytes.
+  static void Corners(int cell, D3DCOLOR color, Vertex28 out[4]) {
+    const float l = static_cast<float>(cell % 16) * 4 - 0.5f, t = static_cast<float>(cell / 16) * 4 - 0.5f;
+    const Vertex28 v[4] = {{l, t, 0.5f, 1, color, 0, 0},
+                           {l + 4, t, 0.5f, 1, color, 0, 0},
+                           {l, t + 4, 0.5f, 1, color, 0, 0},
+                           {l + 4, t + 4, 0.5f, 1, color, 0, 0}};
+    std::memcpy(out, v, sizeof v);
+  }
+
+  void Fill(IDirect3DVertexBuffer9* vb, UINT lead, int cell, D3DCOLOR color, DWORD flags = 0) {
+    void* data = nullptr;
+    ASSERT_EQ(vb->Lock(lead, 4 * sizeof(Vertex28), &data, flags), S_OK);
+    Corners(cell, color, static_cast<Vertex28*>(data));
+    ASSERT_EQ(vb->Unlock(), S_OK);
+  }
+
+  Quad MakeQuad(int cell, D3DCOLOR color, DWORD usage = D3DUSAGE_WRITEONLY, UINT bytes = 4 * sizeof(Vertex28)) {
+    Quad q;
+    EXPECT_EQ(m_Device->CreateVertexBuffer(bytes, usage, HFVF_VERTEX28, D3DPOOL_MANAGED, &q.vb, nullptr), S_OK);
+    EXPECT_EQ(m_Device->CreateIndexBuffer(6 * 2, usage, D3DFMT_INDEX16, D3DPOOL_MANAGED, &q.ib, nullptr), S_OK);
+    if (!q.vb || !q.ib) return q;
+    Fill(q.vb, 0, cell, color);
+    void* data = nullptr;
+    EXPECT_EQ(q.ib->Lock(0, 0, &data, 0), S_OK);
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    std::memcpy(data, indices, sizeof indices);
+    q.ib->Unlock();
+    return q;
+  }
+
+  HRESULT DrawQuad(const Quad& q, UINT offset = 0) {
+    m_Device->SetFVF(HFVF_VERTEX28);
+    m_Device->SetStreamSource(0, q.vb, offset, sizeof(Vertex28));
+    m_Device->SetIndices(q.ib);
+    return m_Device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2);
+  }
+
+  static void Free(Quad& q) {
+    if (q.vb) q.vb->Release();
+    if (q.ib) q.ib->Release();
+    q = Quad();
+  }
+
+  // The colour at the centre of each cell.
+  std::vector<uint32_t> Cells() {
+    std::vector<uint32_t> pixels = Pixels(), cells;
+    for (int c = 0; c < 256; ++c) cells.push_back(pixels[static_cast<size_t>(c / 16 * 4 + 2) * kW + c % 16 * 4 + 2]);
+    return cells;
+  }
+
+  void Unbind() {
+    m_Device->SetStreamSource(0, nullptr, 0, 0);
+    m_Device->SetIndices(nullptr);
+  }
+};
+
+D3DCOLOR CellColor(int cell, int round) {
+  return 0xFF000000u | static_cast<uint32_t>(cell * 0x010305 + round * 0x402000) % 0xFFFFFFu | 0x000001u;
+}
+
+TEST_F(GLStaticBufferTest, EachDrawShowsItsOwnBufferAcrossReleaseAndReuse) {
+  std::vector<Quad> quads;
+  std::vector<uint32_t> expected(256, 0xFF000000u);
+  for (int c = 0; c < 200; ++c) {
+    quads.push_back(MakeQuad(c, CellColor(c, 0)));
+    expected[c] = CellColor(c, 0);
+  }
+  for (auto& q : quads) ASSERT_EQ(DrawQuad(q), S_OK);
+  ASSERT_EQ(Cells(), expected);
+
+  // Every third one released, then new ones of other sizes and cells fill the room.
+  for (int c = 0; c < 200; c += 3) {
+    Free(quads[c]);
+    expected[c] = 0xFF000000u;
+  }
+  Unbind();
+  for (int c = 0; c < 200; c += 3) {
+    const int cell = c < 56 ? 200 + c : c;  // some land on cells never drawn before
+    quads[c] = MakeQuad(cell, CellColor(cell, 1), D3DUSAGE_WRITEONLY, (c % 2 ? 4 : 9) * sizeof(Vertex28));
+    expected[cell] = CellColor(cell, 1);
+  }
+  // A rewrite of one buffer, plain and discarding, touches only its own slice.
+  Fill(quads[1].vb, 0, 1, 0xFF123456);
+  Fill(quads[2].vb, 0, 2, 0xFF654321, D3DLOCK_DISCARD);
+  expected[1] = 0xFF123456;
+  expected[2] = 0xFF654321;
+  Clear(0xFF000000);
+  for (auto& q : quads) {
+    if (q.vb) {
+      ASSERT_EQ(DrawQuad(q), S_OK);
+    }
+  }
+  EXPECT_EQ(Cells(), expected);
+  Unbind();
+  for (auto& q : quads) Free(q);
+}
+
+TEST_F(GLStaticBufferTest, OffsetsNonIndexedDrawsAndOtherBuffersDrawTheSame) {
+  // A static buffer drawn from a byte offset that is not a whole vertex.
+  Quad shifted = MakeQuad(0, 0xFF000000u, D3DUSAGE_WRITEONLY, 4 + 4 * sizeof(Vertex28));
+  Fill(shifted.vb, 4, 0, 0xFFFF0000);
+  // Two quads in one buffer: the second drawn from a whole-vertex offset and without indices.
+  Quad pair = MakeQuad(1, 0xFF00FF00, D3DUSAGE_WRITEONLY, 8 * sizeof(Vertex28));
+  Fill(pair.vb, 4 * sizeof(Vertex28), 2, 0xFF0000FF);
+  Quad dynamic = MakeQuad(3, 0xFFFFFF00, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY);
+  Quad large = MakeQuad(4, 0xFF00FFFF, D3DUSAGE_WRITEONLY, 2u << 20);
+
+  ASSERT_EQ(DrawQuad(shifted, 4), S_OK);
+  ASSERT_EQ(DrawQuad(pair), S_OK);
+  ASSERT_EQ(DrawQuad(pair, 4 * sizeof(Vertex28)), S_OK);
+  ASSERT_EQ(DrawQuad(dynamic), S_OK);
+  ASSERT_EQ(DrawQuad(large), S_OK);
+  // Without indices: a strip of the second quad's four vertices, moved by a rewrite to cell 5.
+  Fill(pair.vb, 4 * sizeof(Vertex28), 5, 0xFFFF00FF);
+  m_Device->SetStreamSource(0, pair.vb, 0, sizeof(Vertex28));
+  ASSERT_EQ(m_Device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 4, 2), S_OK);
+  EXPECT_EQ(m_Device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 5, 2), D3DERR_INVALIDCALL) << "past the buffer's end";
+
+  const std::vector<uint32_t> cells = Cells();
+  const uint32_t want[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
+  for (int c = 0; c < 6; ++c) EXPECT_EQ(Hex(cells[c]), Hex(want[c])) << "cell " << c;
+  EXPECT_EQ(Hex(cells[6]), "FF000000");
+  Unbind();
+  for (Quad* q : {&shifted, &pair, &dynamic, &large}) Free(*q);
+}
+
+TEST_F(GLStaticBufferTest, BuffersOutliveAResetAndTheDevice) {
+  Quad kept = MakeQuad(0, 0xFF336699);
+  ASSERT_EQ(DrawQuad(kept), S_OK);
+  Unbind();
+  m_BackBuffer->Release();
+  m_BackBuffer = nullptr;
+  D3DPRESENT_PARAMETERS pp;
+  pp.BackBufferWidth = kW;
+  pp.BackBufferHeight = kH;
+  pp.Windowed = 1;
+  pp.EnableAutoDepthStencil = 1;
+  ASSERT_EQ(m_Device->Reset(&pp), S_OK);
+  ASSERT_EQ(m_Device->GetRenderTarget(0, &m_BackBuffer), S_OK);
+  m_Device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  Clear(0xFF000000);
+  Quad after = MakeQuad(1, 0xFF996633);
+  ASSERT_EQ(DrawQuad(kept), S_OK);
+  ASSERT_EQ(DrawQuad(after), S_OK);
+  EXPECT_EQ(Hex(Cells()[0]), "FF336699");
+  EXPECT_EQ(Hex(Cells()[1]), "FF996633");
+  // The device goes first; the buffers are released after it.
+  Unbind();
+  m_BackBuffer->Release();
+  m_BackBuffer = nullptr;
+  m_Device->Release();
+  m_Device = nullptr;
+  Free(kept);
+  Free(after);
+}
+
 }  // namespace

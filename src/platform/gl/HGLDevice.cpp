@@ -17,6 +17,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -36,6 +38,87 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A number no other buffer of the process ever has: the device remembers
+// which buffer its attribute pointers read by this number, never by the GL
+// name (a deleted buffer's name is handed out again).
+uint64_t NextBufferSerial() {
+  static uint64_t s_Serial = 0;
+  return ++s_Serial;
+}
+
+// One GL buffer that static vertex or index buffers of one kind share, each
+// in its own slice. Draws from slices of the same shared buffer read through
+// the same attribute pointers and element binding, so the driver keeps its
+// vertex fetch set up between them; the slice is reached through the base
+// vertex and the index offset. Slices start at multiples of `granularity`
+// (the vertex size for vertices), so that a slice always begins on a whole
+// vertex of the shared buffer.
+class CHGLSharedBuffer {
+ public:
+  CHGLSharedBuffer(GLenum target, size_t granularity, size_t size)
+      : m_Target(target), m_Granularity(granularity), m_Serial(NextBufferSerial()) {
+    glGenBuffers(1, &m_Name);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, m_Name);
+    glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(size), nullptr, GL_STATIC_DRAW);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    m_Free[0] = size;
+  }
+  ~CHGLSharedBuffer() {
+    if (m_Name) glDeleteBuffers(1, &m_Name);
+  }
+  CHGLSharedBuffer(const CHGLSharedBuffer&) = delete;
+  CHGLSharedBuffer& operator=(const CHGLSharedBuffer&) = delete;
+
+  // The byte size a slice of `size` bytes takes.
+  size_t Rounded(size_t size) const { return (size + m_Granularity - 1) / m_Granularity * m_Granularity; }
+
+  // A free slice of `size` bytes (first fit): its offset, or false when none is large enough.
+  bool Take(size_t size, size_t* offset) {
+    size = Rounded(size);
+    for (auto it = m_Free.begin(); it != m_Free.end(); ++it) {
+      if (it->second < size) continue;
+      *offset = it->first;
+      const size_t rest = it->second - size;
+      m_Free.erase(it);
+      if (rest) m_Free[*offset + size] = rest;
+      return true;
+    }
+    return false;
+  }
+
+  // Returns a slice; it joins the free neighbours on either side. Draws
+  // already made keep reading what they read: GL orders a later write to
+  // the reused bytes after them.
+  void Give(size_t offset, size_t size) {
+    size = Rounded(size);
+    auto next = m_Free.lower_bound(offset);
+    if (next != m_Free.end() && next->first == offset + size) {
+      size += next->second;
+      next = m_Free.erase(next);
+    }
+    if (next != m_Free.begin()) {
+      auto prev = std::prev(next);
+      if (prev->first + prev->second == offset) {
+        prev->second += size;
+        return;
+      }
+    }
+    m_Free[offset] = size;
+  }
+
+  GLenum Target() const { return m_Target; }
+  size_t Granularity() const { return m_Granularity; }
+  GLuint Name() const { return m_Name; }
+  uint64_t Serial() const { return m_Serial; }
+
+ private:
+  GLenum m_Target;
+  size_t m_Granularity;
+  uint64_t m_Serial;
+  GLuint m_Name = 0;
+  std::map<size_t, size_t> m_Free;  // offset -> size of each free range
+};
+
 // The one GL context, shared by the device and every object it made, so that
 // an object released after the device still deletes its GL names with the
 // context current.
@@ -46,7 +129,30 @@ struct CHGLContext {
   float maxAnisotropy = 1.0f;
   int maxSamples = 0;
   int maxTextureSize = 2048;
+  // The shared buffers of static vertex and index buffers. They live as long
+  // as the context: every buffer with a slice holds the context.
+  std::vector<std::unique_ptr<CHGLSharedBuffer>> shared;
+
+  // A slice of `size` bytes in a shared buffer of this target and
+  // granularity, a new shared buffer made when none has room; null when the
+  // buffer should have storage of its own (too large to share).
+  CHGLSharedBuffer* TakeShared(GLenum target, size_t granularity, size_t size, size_t* offset) {
+    constexpr size_t kSharedSize = 4u << 20;
+    if (size == 0 || size > kSharedSize / 4) return nullptr;
+    for (auto& b : shared)
+      if (b->Target() == target && b->Granularity() == granularity && b->Take(size, offset)) return b.get();
+    // A whole number of slice units, so that every offset stays a multiple of the granularity.
+    const size_t bytes = kSharedSize / granularity * granularity;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    auto b = std::make_unique<CHGLSharedBuffer>(target, granularity, bytes);
+    if (glGetError() != GL_NO_ERROR || !b->Take(size, offset)) return nullptr;
+    shared.push_back(std::move(b));
+    return shared.back().get();
+  }
+
   ~CHGLContext() {
+    shared.clear();
     if (gl) {
       SDL_GL_MakeCurrent(window, nullptr);
       SDL_GL_DeleteContext(gl);
@@ -314,29 +420,34 @@ CHGLSurface::~CHGLSurface() {
   if (m_Texture) m_Texture->Release();
 }
 
-// A number no other buffer of the process ever has: the device remembers
-// which buffer its attribute pointers read by this number, never by the GL
-// name (a deleted buffer's name is handed out again).
-uint64_t NextBufferSerial() {
-  static uint64_t s_Serial = 0;
-  return ++s_Serial;
-}
-
 // Vertex and index buffers keep a copy of their bytes: Lock hands out that
 // copy, Unlock uploads the locked range, and draws check indices against it.
+// A static buffer (`granularity` above 0) lives in a slice of a shared GL
+// buffer when one has room; a dynamic or large one has a GL buffer of its own.
 template <class Interface, class Desc>
 class CHGLBuffer : public Interface {
  public:
-  CHGLBuffer(ContextPtr context, GLenum target, UINT size)
+  CHGLBuffer(ContextPtr context, GLenum target, UINT size, size_t granularity = 0)
       : m_Context(std::move(context)), m_Target(target), m_Serial(NextBufferSerial()) {
     m_Bytes.assign(size, 0);
+    if (granularity) m_Shared = m_Context->TakeShared(target, granularity, size, &m_Offset);
+    if (m_Shared) {
+      m_Name = m_Shared->Name();
+      m_Serial = m_Shared->Serial();
+      glBindBuffer(GL_COPY_WRITE_BUFFER, m_Name);
+      glBufferSubData(GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(m_Offset), size, m_Bytes.data());
+      glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+      return;
+    }
+    m_Offset = 0;
     glGenBuffers(1, &m_Name);
     glBindBuffer(GL_COPY_WRITE_BUFFER, m_Name);
     glBufferData(GL_COPY_WRITE_BUFFER, size, m_Bytes.data(), GL_DYNAMIC_DRAW);
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
   }
   ~CHGLBuffer() override {
-    if (m_Name) glDeleteBuffers(1, &m_Name);
+    if (m_Shared) m_Shared->Give(m_Offset, m_Bytes.size());
+    else if (m_Name) glDeleteBuffers(1, &m_Name);
   }
   HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override {
     if (!data || m_Locked) return D3DERR_INVALIDCALL;
@@ -358,12 +469,14 @@ class CHGLBuffer : public Interface {
     if (m_ReadOnly) return S_OK;
     m_MaxIndexValid = false;
     glBindBuffer(GL_COPY_WRITE_BUFFER, m_Name);
-    if (m_Discard) {
+    if (m_Discard && !m_Shared) {
       // A new store, so the driver never waits for draws still reading the old one.
       glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(m_Bytes.size()), nullptr, GL_DYNAMIC_DRAW);
       glBufferSubData(GL_COPY_WRITE_BUFFER, m_LockOffset, m_LockSize, m_Bytes.data() + m_LockOffset);
     } else {
-      glBufferSubData(GL_COPY_WRITE_BUFFER, m_LockOffset, m_LockSize, m_Bytes.data() + m_LockOffset);
+      // (A shared buffer is never given new storage: other slices live in it.)
+      glBufferSubData(GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(m_Offset + m_LockOffset), m_LockSize,
+                      m_Bytes.data() + m_LockOffset);
     }
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
     return S_OK;
@@ -394,8 +507,10 @@ class CHGLBuffer : public Interface {
 
   ContextPtr m_Context;
   GLenum m_Target;
-  uint64_t m_Serial;
-  GLuint m_Name = 0;
+  uint64_t m_Serial;  // the shared buffer's when in a slice
+  GLuint m_Name = 0;  // the shared buffer's when in a slice
+  CHGLSharedBuffer* m_Shared = nullptr;
+  size_t m_Offset = 0;  // of the bytes in the GL buffer
   bool m_MaxIndexValid = false;
   UINT m_MaxIndexStart = 0, m_MaxIndexCount = 0;
   uint16_t m_MaxIndex = 0;
@@ -862,6 +977,10 @@ class CHGLDevice : public IDirect3DDevice9 {
   void FlushClears(DWORD flags);
   void ClearNow(DWORD flags, D3DCOLOR color, float z, DWORD stencil);
   void SetAttributes(uint64_t buffer, GLuint name, uintptr_t base);
+  // Points the attributes at the bound vertex buffer (stream 0, offset and
+  // stride as set) and returns the number of vertices to add to the draw's
+  // first or base vertex.
+  size_t BindStream();
   void BindIndices(uint64_t buffer, GLuint name);
   // Copies `size` bytes into a streaming buffer at a multiple of `align` and
   // returns that offset; the buffer gets new storage when it is full.
@@ -1701,7 +1820,9 @@ HRESULT CHGLDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DP
   if (length == 0 || length > (256u << 20)) return D3DERR_INVALIDCALL;
   while (glGetError() != GL_NO_ERROR) {
   }
-  auto* b = new CHGLVertexBuffer(m_Context, GL_ARRAY_BUFFER, length);
+  // Static buffers of a known vertex layout share GL buffers, sliced by whole vertices.
+  const size_t granularity = (usage & D3DUSAGE_DYNAMIC) ? 0 : FvfStride(fvf);
+  auto* b = new CHGLVertexBuffer(m_Context, GL_ARRAY_BUFFER, length, granularity);
   if (glGetError() != GL_NO_ERROR) {
     b->Release();
     return D3DERR_OUTOFVIDEOMEMORY;
@@ -1721,7 +1842,7 @@ HRESULT CHGLDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format
   if (length == 0 || length > (256u << 20) || format != D3DFMT_INDEX16) return D3DERR_INVALIDCALL;
   while (glGetError() != GL_NO_ERROR) {
   }
-  auto* b = new CHGLIndexBuffer(m_Context, GL_ELEMENT_ARRAY_BUFFER, length);
+  auto* b = new CHGLIndexBuffer(m_Context, GL_ELEMENT_ARRAY_BUFFER, length, (usage & D3DUSAGE_DYNAMIC) ? 0 : 4);
   if (glGetError() != GL_NO_ERROR) {
     b->Release();
     return D3DERR_OUTOFVIDEOMEMORY;
@@ -1763,8 +1884,8 @@ HRESULT CHGLDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT 
   if ((static_cast<size_t>(startVertex) + count) * m_StreamStride > available) return D3DERR_INVALIDCALL;
   HRESULT hr = PrepareDraw(m_StreamStride);
   if (FAILED(hr)) return hr;
-  SetAttributes(m_Stream->m_Serial, m_Stream->m_Name, m_StreamOffset);
-  glDrawArrays(PrimitiveMode(type), static_cast<GLint>(startVertex), static_cast<GLsizei>(count));
+  const size_t first = BindStream() + startVertex;
+  glDrawArrays(PrimitiveMode(type), static_cast<GLint>(first), static_cast<GLsizei>(count));
   return S_OK;
 }
 
@@ -1783,12 +1904,25 @@ HRESULT CHGLDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int baseVertex, 
   if (static_cast<size_t>(baseVertex) + maxIndex >= vertices) return D3DERR_INVALIDCALL;
   HRESULT hr = PrepareDraw(m_StreamStride);
   if (FAILED(hr)) return hr;
-  SetAttributes(m_Stream->m_Serial, m_Stream->m_Name, m_StreamOffset);
+  const size_t base = BindStream() + static_cast<size_t>(baseVertex);
   BindIndices(m_IndexBuffer->m_Serial, m_IndexBuffer->m_Name);
+  const uintptr_t indexOffset = m_IndexBuffer->m_Offset + static_cast<uintptr_t>(startIndex) * 2;
   // The range of vertices the indices reach lets the driver fetch only those.
   glDrawRangeElementsBaseVertex(PrimitiveMode(type), 0, maxIndex, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
-                                reinterpret_cast<const void*>(static_cast<uintptr_t>(startIndex) * 2), baseVertex);
+                                reinterpret_cast<const void*>(indexOffset), static_cast<GLint>(base));
   return S_OK;
+}
+
+size_t CHGLDevice::BindStream() {
+  const size_t offset = m_Stream->m_Offset + m_StreamOffset;
+  // A slice of a shared buffer that starts on a whole vertex is reached
+  // through the first vertex, the pointers staying at the buffer's start.
+  if (m_Stream->m_Shared && offset % m_StreamStride == 0) {
+    SetAttributes(m_Stream->m_Serial, m_Stream->m_Name, 0);
+    return offset / m_StreamStride;
+  }
+  SetAttributes(m_Stream->m_Serial, m_Stream->m_Name, offset);
+  return 0;
 }
 
 HRESULT CHGLDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) {
