@@ -1,6 +1,7 @@
 #include "tools/HFighterData.h"
 
 #include "tools/HTgaWriter.h"
+#include "tools/HNoise.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -37,25 +38,11 @@ float Smooth(float t) {
   return t * t * (3.0f - 2.0f * t);
 }
 
-// Deterministic value noise in 0..1.
-float Hash(int x, int y, int seed) {
-  uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u +
-               static_cast<uint32_t>(seed) * 2246822519u;
-  h = (h ^ (h >> 13)) * 1274126177u;
-  return static_cast<float>((h ^ (h >> 16)) & 0xFFFF) / 65535.0f;
-}
 
-float Noise(float x, float y, int seed) {
-  const int xi = static_cast<int>(std::floor(x)), yi = static_cast<int>(std::floor(y));
-  const float fx = Smooth(x - static_cast<float>(xi)), fy = Smooth(y - static_cast<float>(yi));
-  const float a = Hash(xi, yi, seed), b = Hash(xi + 1, yi, seed);
-  const float c = Hash(xi, yi + 1, seed), d = Hash(xi + 1, yi + 1, seed);
-  return (a + (b - a) * fx) + ((c + (d - c) * fx) - (a + (b - a) * fx)) * fy;
-}
 
 float Fractal(float x, float y, int seed) {
-  return 0.5f * Noise(x, y, seed) + 0.3f * Noise(x * 2.0f, y * 2.0f, seed + 1) +
-         0.2f * Noise(x * 4.0f, y * 4.0f, seed + 2);
+  return 0.5f * HValueNoise(x, y, static_cast<uint32_t>(seed)) + 0.3f * HValueNoise(x * 2.0f, y * 2.0f, static_cast<uint32_t>(seed + 1)) +
+         0.2f * HValueNoise(x * 4.0f, y * 4.0f, static_cast<uint32_t>(seed + 2));
 }
 
 // Light hull plating: panels with darker seams and a little grain; the

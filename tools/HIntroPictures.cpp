@@ -1,4 +1,5 @@
 #include "tools/HIntroPictures.h"
+#include "tools/HNoise.h"
 
 #include <jpeglib.h>
 
@@ -16,11 +17,6 @@ struct Colour {
   float r, g, b;
 };
 
-float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-float Smooth(float e0, float e1, float x) {
-  float t = Clamp01((x - e0) / (e1 - e0));
-  return t * t * (3.0f - 2.0f * t);
-}
 
 struct Random {
   uint32_t state;
@@ -31,33 +27,8 @@ struct Random {
   float Unit() { return static_cast<float>(Next() & 0xFFFF) / 65535.0f; }
 };
 
-float Lattice(int x, int y, uint32_t seed) {
-  uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;
-  h = (h ^ (h >> 13)) * 1274126177u;
-  h ^= h >> 16;
-  return static_cast<float>(h & 0xFFFF) / 65535.0f;
-}
 
-float Noise(float x, float y, uint32_t seed) {
-  int xi = static_cast<int>(std::floor(x)), yi = static_cast<int>(std::floor(y));
-  float fx = x - static_cast<float>(xi), fy = y - static_cast<float>(yi);
-  float sx = fx * fx * (3.0f - 2.0f * fx), sy = fy * fy * (3.0f - 2.0f * fy);
-  float a = Lattice(xi, yi, seed), b = Lattice(xi + 1, yi, seed);
-  float c = Lattice(xi, yi + 1, seed), d = Lattice(xi + 1, yi + 1, seed);
-  float top = a + (b - a) * sx, bottom = c + (d - c) * sx;
-  return top + (bottom - top) * sy;
-}
 
-float Fractal(float x, float y, uint32_t seed, int octaves = 4) {
-  float sum = 0.0f, amplitude = 0.5f;
-  for (int octave = 0; octave < octaves; ++octave) {
-    sum += Noise(x, y, seed + static_cast<uint32_t>(octave)) * amplitude;
-    x *= 2.0f;
-    y *= 2.0f;
-    amplitude *= 0.5f;
-  }
-  return sum;
-}
 
 // A picture being drawn: the rows the screen shows, black below them.
 struct Picture {
@@ -78,10 +49,10 @@ void Space(Picture& picture, uint32_t seed, Colour nebulaA, Colour nebulaB) {
     for (int x = 0; x < kSize; ++x) {
       float fx = static_cast<float>(x) / kSize, fy = static_cast<float>(y) / kShown;
       Colour c{0.008f + 0.01f * fy, 0.01f + 0.01f * fy, 0.03f + 0.03f * (1.0f - fy)};
-      float cloud = Fractal(fx * 5.0f, fy * 4.0f, seed);
+      float cloud = HFractal(fx * 5.0f, fy * 4.0f, seed, 4);
       float band = std::exp(-std::pow((fy - 0.3f - 0.3f * fx) / 0.25f, 2.0f));
-      float density = Clamp01((cloud - 0.38f) * 2.4f) * band;
-      float tint = Clamp01((Fractal(fx * 7.0f + 3.0f, fy * 6.0f, seed + 17u) - 0.4f) * 2.0f);
+      float density = HClamp01((cloud - 0.38f) * 2.4f) * band;
+      float tint = HClamp01((HFractal(fx * 7.0f + 3.0f, fy * 6.0f, seed + 17u, 4) - 0.4f) * 2.0f);
       c.r += density * (nebulaA.r * (1.0f - tint) + nebulaB.r * tint);
       c.g += density * (nebulaA.g * (1.0f - tint) + nebulaB.g * tint);
       c.b += density * (nebulaA.b * (1.0f - tint) + nebulaB.b * tint);
@@ -134,7 +105,7 @@ void DrawRing(Picture& picture, const Planet& p, bool front) {
       if (inFront != front) continue;
       if (!front && dx * dx + dy * dy < 1.0f) continue;  // hidden behind the planet
       float grooves = 0.55f + 0.45f * std::sin(r * 38.0f) * std::sin(r * 11.0f + 1.0f);
-      float edge = Smooth(1.45f, 1.55f, r) * (1.0f - Smooth(2.2f, 2.3f, r));
+      float edge = HSmoothStep(1.45f, 1.55f, r) * (1.0f - HSmoothStep(2.2f, 2.3f, r));
       float alpha = 0.65f * grooves * edge;
       Colour c{0.85f, 0.74f, 0.58f};
       Colour& px = picture.At(x, y);
@@ -158,16 +129,16 @@ void DrawPlanet(Picture& picture, const Planet& p) {
       Colour& px = picture.At(x, y);
       if (d2 < 1.0f) {
         float nz = std::sqrt(1.0f - d2);
-        float lit = Clamp01(dx * p.lx + dy * p.ly + nz * p.lz);
+        float lit = HClamp01(dx * p.lx + dy * p.ly + nz * p.lz);
         float latitude = dy + 0.12f * dx;
-        float swirl = Fractal(dx * 3.0f + 7.0f, latitude * 8.0f, p.seed);
+        float swirl = HFractal(dx * 3.0f + 7.0f, latitude * 8.0f, p.seed, 4);
         float bands = 0.5f + 0.5f * std::sin(latitude * 12.0f + swirl * 5.0f);
         Colour s{p.dark.r + (p.light.r - p.dark.r) * bands, p.dark.g + (p.light.g - p.dark.g) * bands,
                  p.dark.b + (p.light.b - p.dark.b) * bands};
         float shade = 0.02f + 0.98f * std::pow(lit, 0.85f);
         float limb = 0.7f + 0.3f * nz;
         // Anti-aliased edge.
-        float edge = Smooth(1.0f, 0.985f, std::sqrt(d2));
+        float edge = HSmoothStep(1.0f, 0.985f, std::sqrt(d2));
         Colour c{s.r * shade * limb, s.g * shade * limb, s.b * shade * limb};
         float rim = std::pow(1.0f - nz, 3.0f) * lit;
         c.r += rim * p.atmosphere.r;
@@ -179,7 +150,7 @@ void DrawPlanet(Picture& picture, const Planet& p) {
       } else {
         float d = std::sqrt(d2);
         float glow = std::exp(-(d - 1.0f) * 22.0f);
-        float lit = Clamp01((dx * p.lx + dy * p.ly) / d * 0.8f + 0.3f);
+        float lit = HClamp01((dx * p.lx + dy * p.ly) / d * 0.8f + 0.3f);
         px.r += glow * lit * p.atmosphere.r * 0.6f;
         px.g += glow * lit * p.atmosphere.g * 0.6f;
         px.b += glow * lit * p.atmosphere.b * 0.6f;
@@ -297,7 +268,7 @@ void Letter(Picture& picture, const std::string& text, float cx, float top, floa
     for (int x = 0; x < kSize; ++x) {
       size_t i = static_cast<size_t>(y) * kSize + x;
       Colour& p = picture.At(x, y);
-      float dark = Clamp01(shadow[i] * 1.8f) * 0.8f;
+      float dark = HClamp01(shadow[i] * 1.8f) * 0.8f;
       p.r *= 1.0f - dark;
       p.g *= 1.0f - dark;
       p.b *= 1.0f - dark;
@@ -306,7 +277,7 @@ void Letter(Picture& picture, const std::string& text, float cx, float top, floa
       p.b += glow.b * halo[i] * 1.4f;
       float m = mask[i];
       if (m <= 0.0f) continue;
-      float t = Clamp01((static_cast<float>(y) - top) / height);
+      float t = HClamp01((static_cast<float>(y) - top) / height);
       Colour c{upper.r + (lower.r - upper.r) * t, upper.g + (lower.g - upper.g) * t, upper.b + (lower.b - upper.b) * t};
       p.r = p.r * (1.0f - m) + c.r * m;
       p.g = p.g * (1.0f - m) + c.g * m;
@@ -320,7 +291,7 @@ void Vignette(Picture& picture, float middle) {
     for (int x = 0; x < kSize; ++x) {
       float fx = (static_cast<float>(x) + 0.5f) / kSize * 2.0f - 1.0f;
       float fy = (static_cast<float>(y) + 0.5f) / kShown * 2.0f - 1.0f;
-      float edge = 1.0f - 0.45f * Smooth(0.6f, 1.5f, std::sqrt(fx * fx + fy * fy));
+      float edge = 1.0f - 0.45f * HSmoothStep(0.6f, 1.5f, std::sqrt(fx * fx + fy * fy));
       float band = 1.0f - middle * std::exp(-(fx * fx) / 0.5f) * std::exp(-(fy * fy) / 0.35f);
       Colour& p = picture.At(x, y);
       p.r *= edge * band;
@@ -336,11 +307,11 @@ void Ship(Picture& picture, float cx, float cy, float size) {
       if (x < 0 || y < 0 || x >= kSize || y >= kShown) continue;
       float dx = (static_cast<float>(x) - cx) / size, dy = (static_cast<float>(y) - cy) / size;
       // Hull: a flat delta, wider at the back (bottom).
-      float half = 0.25f + 1.35f * Clamp01((dy + 0.6f) / 1.1f);
+      float half = 0.25f + 1.35f * HClamp01((dy + 0.6f) / 1.1f);
       bool hull = dy > -0.6f && dy < 0.5f && std::fabs(dx) < half && std::fabs(dx) < 1.7f;
       bool fin = std::fabs(dx) < 0.08f && dy > -0.95f && dy < 0.3f;
       if (hull || fin) {
-        float shade = 0.09f + 0.07f * (1.0f - Clamp01(std::fabs(dx) / 1.6f)) + (fin ? 0.05f : 0.0f);
+        float shade = 0.09f + 0.07f * (1.0f - HClamp01(std::fabs(dx) / 1.6f)) + (fin ? 0.05f : 0.0f);
         picture.At(x, y) = Colour{shade * 0.9f, shade, shade * 1.15f};
       }
       for (float side : {-0.55f, 0.55f}) {
@@ -364,7 +335,7 @@ std::vector<uint8_t> Tga24(const Picture& picture) {
   bytes[16] = 24;
   bytes[17] = 0x20;
   bytes.reserve(bytes.size() + picture.pixels.size() * 3);
-  auto toByte = [](float v) { return static_cast<uint8_t>(Clamp01(v) * 255.0f + 0.5f); };
+  auto toByte = [](float v) { return static_cast<uint8_t>(HClamp01(v) * 255.0f + 0.5f); };
   for (const Colour& c : picture.pixels) {
     bytes.push_back(toByte(c.b));
     bytes.push_back(toByte(c.g));
@@ -411,9 +382,9 @@ std::vector<uint8_t> Jpeg(const Picture& picture) {
     const int y = static_cast<int>(info.next_scanline);
     for (int x = 0; x < kSize; ++x) {
       const Colour& c = picture.pixels[static_cast<size_t>(y) * kSize + x];
-      row[static_cast<size_t>(x) * 3 + 0] = static_cast<uint8_t>(Clamp01(c.r) * 255.0f + 0.5f);
-      row[static_cast<size_t>(x) * 3 + 1] = static_cast<uint8_t>(Clamp01(c.g) * 255.0f + 0.5f);
-      row[static_cast<size_t>(x) * 3 + 2] = static_cast<uint8_t>(Clamp01(c.b) * 255.0f + 0.5f);
+      row[static_cast<size_t>(x) * 3 + 0] = static_cast<uint8_t>(HClamp01(c.r) * 255.0f + 0.5f);
+      row[static_cast<size_t>(x) * 3 + 1] = static_cast<uint8_t>(HClamp01(c.g) * 255.0f + 0.5f);
+      row[static_cast<size_t>(x) * 3 + 2] = static_cast<uint8_t>(HClamp01(c.b) * 255.0f + 0.5f);
     }
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&info, rows, 1);

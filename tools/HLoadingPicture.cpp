@@ -1,4 +1,5 @@
 #include "tools/HLoadingPicture.h"
+#include "tools/HNoise.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,35 +23,9 @@ struct Random {
   float Unit() { return static_cast<float>(Next() & 0xFFFF) / 65535.0f; }
 };
 
-float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
-// Smooth value noise over a lattice, for clouds on the planet and the nebula.
-float Lattice(int x, int y, uint32_t seed) {
-  uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;
-  h = (h ^ (h >> 13)) * 1274126177u;
-  h ^= h >> 16;
-  return static_cast<float>(h & 0xFFFF) / 65535.0f;
-}
 
-float Noise(float x, float y, uint32_t seed) {
-  int xi = static_cast<int>(std::floor(x)), yi = static_cast<int>(std::floor(y));
-  float fx = x - static_cast<float>(xi), fy = y - static_cast<float>(yi);
-  float sx = fx * fx * (3.0f - 2.0f * fx), sy = fy * fy * (3.0f - 2.0f * fy);
-  float a = Lattice(xi, yi, seed), b = Lattice(xi + 1, yi, seed);
-  float c = Lattice(xi, yi + 1, seed), d = Lattice(xi + 1, yi + 1, seed);
-  return (a + (b - a) * sx) + ((c + (d - c) * sx) - (a + (b - a) * sx)) * sy;
-}
 
-float Fractal(float x, float y, uint32_t seed) {
-  float sum = 0.0f, amplitude = 0.5f;
-  for (int octave = 0; octave < 5; ++octave) {
-    sum += Noise(x, y, seed + static_cast<uint32_t>(octave)) * amplitude;
-    x *= 2.0f;
-    y *= 2.0f;
-    amplitude *= 0.5f;
-  }
-  return sum;
-}
 
 }  // namespace
 
@@ -62,13 +37,13 @@ std::vector<uint8_t> MakeLoadingPicture() {
     for (int x = 0; x < kSize; ++x) {
       float fx = static_cast<float>(x) / kSize, fy = static_cast<float>(y) / kPictureHeight;
       Colour c{0.01f + 0.02f * fy, 0.012f + 0.015f * fy, 0.04f + 0.05f * (1.0f - fy)};
-      float cloud = Fractal(fx * 4.0f, fy * 3.0f, 11u);
+      float cloud = HFractal(fx * 4.0f, fy * 3.0f, 11u, 5);
       float band = std::exp(-std::pow((fy - 0.35f - 0.25f * fx) / 0.22f, 2.0f));
-      float density = Clamp01((cloud - 0.35f) * 2.2f) * band;
+      float density = HClamp01((cloud - 0.35f) * 2.2f) * band;
       c.r += density * 0.30f;
       c.g += density * 0.08f;
       c.b += density * 0.38f;
-      float teal = Clamp01((Fractal(fx * 6.0f + 3.0f, fy * 5.0f, 23u) - 0.45f) * 2.5f) * band;
+      float teal = HClamp01((HFractal(fx * 6.0f + 3.0f, fy * 5.0f, 23u, 5) - 0.45f) * 2.5f) * band;
       c.g += teal * 0.16f;
       c.b += teal * 0.14f;
       image[static_cast<size_t>(y) * kSize + x] = c;
@@ -104,9 +79,9 @@ std::vector<uint8_t> MakeLoadingPicture() {
       Colour& p = image[static_cast<size_t>(y) * kSize + x];
       if (d2 < 1.0f) {
         float nz = std::sqrt(1.0f - d2);
-        float light = Clamp01(dx * lx + dy * ly + nz * lz);
+        float light = HClamp01(dx * lx + dy * ly + nz * lz);
         float latitude = dy + 0.15f * dx;
-        float swirl = Fractal(dx * 3.0f + 10.0f, latitude * 9.0f, 37u);
+        float swirl = HFractal(dx * 3.0f + 10.0f, latitude * 9.0f, 37u, 5);
         float bands = 0.5f + 0.5f * std::sin(latitude * 14.0f + swirl * 4.0f);
         Colour surface{0.55f + 0.30f * bands, 0.38f + 0.22f * bands, 0.26f + 0.12f * bands};
         float storm = std::exp(-((dx + 0.25f) * (dx + 0.25f) + (dy - 0.28f) * (dy - 0.28f)) / 0.006f);
@@ -121,7 +96,7 @@ std::vector<uint8_t> MakeLoadingPicture() {
       } else {
         float d = std::sqrt(d2);
         float glow = std::exp(-(d - 1.0f) * 28.0f);
-        float lit = Clamp01((dx * lx + dy * ly) / d * 0.8f + 0.35f);
+        float lit = HClamp01((dx * lx + dy * ly) / d * 0.8f + 0.35f);
         p.r += glow * lit * 0.10f;
         p.g += glow * lit * 0.30f;
         p.b += glow * lit * 0.60f;
@@ -136,8 +111,8 @@ std::vector<uint8_t> MakeLoadingPicture() {
       float d2 = dx * dx + dy * dy;
       if (d2 >= 1.0f) continue;
       float nz = std::sqrt(1.0f - d2);
-      float light = Clamp01(dx * lx + dy * ly + nz * lz);
-      float crater = 0.8f + 0.2f * Fractal(dx * 4.0f + 50.0f, dy * 4.0f, 53u);
+      float light = HClamp01(dx * lx + dy * ly + nz * lz);
+      float crater = 0.8f + 0.2f * HFractal(dx * 4.0f + 50.0f, dy * 4.0f, 53u, 5);
       float v = (0.05f + 0.9f * light) * crater;
       image[static_cast<size_t>(y) * kSize + x] = Colour{v * 0.78f, v * 0.80f, v * 0.86f};
     }
@@ -153,7 +128,7 @@ std::vector<uint8_t> MakeLoadingPicture() {
   bytes[16] = 24;
   bytes[17] = 0x20;  // top-left origin
   bytes.reserve(bytes.size() + image.size() * 3);
-  auto toByte = [](float v) { return static_cast<uint8_t>(Clamp01(v) * 255.0f + 0.5f); };
+  auto toByte = [](float v) { return static_cast<uint8_t>(HClamp01(v) * 255.0f + 0.5f); };
   for (const Colour& c : image) {
     bytes.push_back(toByte(c.b));
     bytes.push_back(toByte(c.g));

@@ -1,4 +1,5 @@
 #include "tools/HMenuPictures.h"
+#include "tools/HNoise.h"
 
 #include <png.h>
 
@@ -15,12 +16,7 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
-float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 float Mix(float a, float b, float t) { return a + (b - a) * t; }
-float Smooth(float e0, float e1, float x) {
-  const float t = Clamp01((x - e0) / (e1 - e0));
-  return t * t * (3.0f - 2.0f * t);
-}
 
 struct Rgb {
   float r = 0, g = 0, b = 0;
@@ -53,26 +49,12 @@ struct Random {
   float Range(float a, float b) { return a + (b - a) * Unit(); }
 };
 
-float Lattice(int x, int y, uint32_t seed) {
-  uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;
-  h = (h ^ (h >> 13)) * 1274126177u;
-  h ^= h >> 16;
-  return static_cast<float>(h & 0xFFFF) / 65535.0f;
-}
 
-float Noise(float x, float y, uint32_t seed) {
-  const int xi = static_cast<int>(std::floor(x)), yi = static_cast<int>(std::floor(y));
-  const float fx = x - static_cast<float>(xi), fy = y - static_cast<float>(yi);
-  const float sx = fx * fx * (3.0f - 2.0f * fx), sy = fy * fy * (3.0f - 2.0f * fy);
-  const float a = Lattice(xi, yi, seed), b = Lattice(xi + 1, yi, seed);
-  const float c = Lattice(xi, yi + 1, seed), d = Lattice(xi + 1, yi + 1, seed);
-  return Mix(Mix(a, b, sx), Mix(c, d, sx), sy);
-}
 
 float Fbm(float x, float y, uint32_t seed, int octaves) {
   float sum = 0.0f, amp = 0.5f, norm = 0.0f;
   for (int i = 0; i < octaves; ++i) {
-    sum += Noise(x, y, seed + static_cast<uint32_t>(i) * 101u) * amp;
+    sum += HValueNoise(x, y, seed + static_cast<uint32_t>(i) * 101u) * amp;
     norm += amp;
     x = x * 2.03f + 17.1f;
     y = y * 2.03f + 5.7f;
@@ -101,7 +83,7 @@ class Canvas {
   // Paints c over the pixel with coverage a.
   void Blend(int x, int y, Rgb c, float a) {
     if (x < 0 || y < 0 || x >= m_W || y >= m_H || a <= 0.0f) return;
-    a = Clamp01(a);
+    a = HClamp01(a);
     float* p = At(x, y);
     const float outA = a + p[3] * (1.0f - a);
     if (outA <= 0.0f) return;
@@ -138,7 +120,7 @@ class Canvas {
       for (int x = std::max(0, static_cast<int>(cx - r - 2)); x <= std::min(m_W - 1, static_cast<int>(cx + r + 2));
            ++x) {
         const float d = std::hypot(static_cast<float>(x) + 0.5f - cx, static_cast<float>(y) + 0.5f - cy);
-        Blend(x, y, c, Clamp01(r - d + 0.5f) * alpha);
+        Blend(x, y, c, HClamp01(r - d + 0.5f) * alpha);
       }
   }
   // A line of width w with round ends, anti-aliased.
@@ -149,9 +131,9 @@ class Canvas {
     for (int y = std::max(0, y0); y <= std::min(m_H - 1, y1); ++y)
       for (int x = std::max(0, x0); x <= std::min(m_W - 1, x1); ++x) {
         const float px = static_cast<float>(x) + 0.5f - ax, py = static_cast<float>(y) + 0.5f - ay;
-        const float t = Clamp01((px * vx + py * vy) / len2);
+        const float t = HClamp01((px * vx + py * vy) / len2);
         const float d = std::hypot(px - vx * t, py - vy * t);
-        Blend(x, y, c, Clamp01(w * 0.5f - d + 0.5f) * alpha);
+        Blend(x, y, c, HClamp01(w * 0.5f - d + 0.5f) * alpha);
       }
   }
   // A rectangle with cut corners (`cut` pixels), filled by a colour function
@@ -166,9 +148,9 @@ class Canvas {
         const float corner = (fx + fy - static_cast<float>(cut)) * 0.70710678f;
         const float d = std::min(std::min(fx, fy), corner);
         if (d <= 0.0f) continue;
-        const float cover = Clamp01(d);
+        const float cover = HClamp01(d);
         const Rgb inner = fill(static_cast<float>(i) / static_cast<float>(w), static_cast<float>(j) / static_cast<float>(h));
-        const float edge = Clamp01(border + 0.5f - d);
+        const float edge = HClamp01(border + 0.5f - d);
         Blend(x + i, y + j, Lerp(inner, frame, edge), cover * alpha);
       }
   }
@@ -226,7 +208,7 @@ class Canvas {
     for (int y = 0; y < m_H; ++y)
       for (int x = 0; x < m_W; ++x) {
         const float* p = At(x, y);
-        for (int k = 0; k < (alpha ? 4 : 3); ++k) out.push_back(static_cast<uint8_t>(std::lround(Clamp01(p[k]) * 255.0f)));
+        for (int k = 0; k < (alpha ? 4 : 3); ++k) out.push_back(static_cast<uint8_t>(std::lround(HClamp01(p[k]) * 255.0f)));
       }
     return out;
   }
@@ -298,9 +280,9 @@ Canvas LevelScene(int level, int size) {
     const float n = Fbm(X * scale + wx * 2.5f, Y * scale + wy * 2.5f, seed, 5);
     const float across = ((X - 256.0f) * bandY - (Y - 192.0f) * bandX) / 200.0f;
     const float band = std::exp(-across * across);
-    const float cloud = Smooth(1.0f - density, 1.0f, n) * (0.35f + 0.65f * band);
-    const float dust = Smooth(0.55f, 0.8f, Fbm(X * scale * 2.0f, Y * scale * 2.0f, seed + 5, 4));
-    Rgb col = deep + Lerp(neb1, neb2, Clamp01(wx * 2.0f + 0.5f)) * (cloud * 0.9f);
+    const float cloud = HSmoothStep(1.0f - density, 1.0f, n) * (0.35f + 0.65f * band);
+    const float dust = HSmoothStep(0.55f, 0.8f, Fbm(X * scale * 2.0f, Y * scale * 2.0f, seed + 5, 4));
+    Rgb col = deep + Lerp(neb1, neb2, HClamp01(wx * 2.0f + 0.5f)) * (cloud * 0.9f);
     col = col * (1.0f - 0.55f * dust * band);  // dark lanes
     p[0] = col.r;
     p[1] = col.g;
@@ -357,7 +339,7 @@ Canvas LevelScene(int level, int size) {
     const float r = std::hypot(u, v) / pr;
     if ((v > 0.0f) != front || r < 1.35f || r > 2.2f) return {0.0f, Rgb{}};
     const float bands = 0.5f + 0.5f * std::sin(r * 40.0f) * std::sin(r * 13.0f);
-    return {0.55f * bands * Smooth(1.35f, 1.45f, r) * (1.0f - Smooth(2.05f, 2.2f, r)), Lerp(land1, Rgb{1, 1, 1}, 0.4f)};
+    return {0.55f * bands * HSmoothStep(1.35f, 1.45f, r) * (1.0f - HSmoothStep(2.05f, 2.2f, r)), Lerp(land1, Rgb{1, 1, 1}, 0.4f)};
   };
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
@@ -372,23 +354,23 @@ Canvas LevelScene(int level, int size) {
       // Atmosphere halo outside the disc.
       if (d >= 1.0f && d < 1.25f) {
         const float rim = std::exp(-(d - 1.0f) * 18.0f);
-        const float lit = Clamp01(0.3f + 0.7f * (dx * lx + dy * ly) / d);
+        const float lit = HClamp01(0.3f + 0.7f * (dx * lx + dy * ly) / d);
         c.Add(x, y, air * (rim * lit * 0.8f));
       }
       if (d < 1.0f + 1.0f / pr) {
         const float dz = std::sqrt(std::max(0.0f, 1.0f - d2));
-        const float light = Clamp01(dx * lx + dy * ly + dz * 0.35f);
+        const float light = HClamp01(dx * lx + dy * ly + dz * 0.35f);
         float n;
         if (gasGiant)
           n = 0.5f + 0.5f * std::sin((dy * 9.0f + Fbm(dx * 3.0f, dy * 14.0f, seed + 9, 3) * 3.0f));
         else
           n = Fbm(dx * 3.0f / (dz + 0.4f), dy * 3.0f / (dz + 0.4f), seed + 11, 5);
-        Rgb surface = Lerp(land2, land1, Smooth(0.35f, 0.7f, n));
-        const float clouds = gasGiant ? 0.0f : Smooth(0.55f, 0.75f, Fbm(dx * 5.0f, dy * 5.0f, seed + 13, 4));
+        Rgb surface = Lerp(land2, land1, HSmoothStep(0.35f, 0.7f, n));
+        const float clouds = gasGiant ? 0.0f : HSmoothStep(0.55f, 0.75f, Fbm(dx * 5.0f, dy * 5.0f, seed + 13, 4));
         surface = Lerp(surface, Rgb{0.95f, 0.97f, 1.0f}, clouds * 0.8f);
         Rgb col = surface * (0.04f + 1.05f * light);
         col = col + air * (std::pow(1.0f - dz, 3.0f) * light * 0.7f);
-        c.Blend(x, y, col, Clamp01((1.0f - d) * pr + 0.5f));
+        c.Blend(x, y, col, HClamp01((1.0f - d) * pr + 0.5f));
       }
       if (ringed) {
         auto [a, col] = ringAt(fx, fy, true);
@@ -405,16 +387,16 @@ Canvas LevelScene(int level, int size) {
         const float d = std::hypot(dx, dy);
         if (d > 1.0f + 1.0f / mr) continue;
         const float dz = std::sqrt(std::max(0.0f, 1.0f - d * d));
-        const float light = Clamp01(dx * lx + dy * ly + dz * 0.3f);
+        const float light = HClamp01(dx * lx + dy * ly + dz * 0.3f);
         const float crater = Fbm(dx * 4.0f, dy * 4.0f, seed + 21, 3);
-        c.Blend(x, y, Rgb{0.7f, 0.68f, 0.65f} * ((0.05f + light) * (0.7f + 0.5f * crater)), Clamp01((1.0f - d) * mr + 0.5f));
+        c.Blend(x, y, Rgb{0.7f, 0.68f, 0.65f} * ((0.05f + light) * (0.7f + 0.5f * crater)), HClamp01((1.0f - d) * mr + 0.5f));
       }
   }
   // Vignette.
   c.Fill([&](int x, int y, float* p) {
     const float dx = (static_cast<float>(x) / static_cast<float>(size) - 0.5f) * 2.0f;
     const float dy = (static_cast<float>(y) / static_cast<float>(size) - 0.375f) * 2.6f;
-    const float v = 1.0f - 0.35f * Clamp01(dx * dx + dy * dy - 0.3f);
+    const float v = 1.0f - 0.35f * HClamp01(dx * dx + dy * dy - 0.3f);
     for (int k = 0; k < 3; ++k) p[k] *= v;
   });
   return c;
@@ -611,7 +593,7 @@ const HelpPage kPages[9] = {
        for (int y = 20; y < 150; ++y)
          for (int x = 40; x < 190; ++x) {
            const float d = std::hypot(static_cast<float>(x) - 110.0f, static_cast<float>(y) - 80.0f) / 62.0f;
-           if (d < 1.05f) c.Add(x, y, Rgb{0.2f, 0.5f, 1.0f} * (0.08f + 0.6f * std::pow(Clamp01(d), 6.0f)));
+           if (d < 1.05f) c.Add(x, y, Rgb{0.2f, 0.5f, 1.0f} * (0.08f + 0.6f * std::pow(HClamp01(d), 6.0f)));
          }
        c.Plate(250, 50, 220, 22, 4, 1.5f, kSteel, [](float u, float) { return u < 0.7f ? Rgb{0.2f, 0.9f, 0.3f} : Rgb{0.1f, 0.2f, 0.1f}; });
        c.Plate(250, 100, 220, 22, 4, 1.5f, kSteel, [](float u, float) { return u < 0.45f ? Rgb{0.3f, 0.6f, 1} : Rgb{0.1f, 0.1f, 0.2f}; });
@@ -674,7 +656,7 @@ std::vector<uint8_t> MakeHelpPage(int page) {
   // The page: a dark blue slate with a faint grid.
   c.Fill([](int x, int y, float* p) {
     const float v = static_cast<float>(y) / 384.0f;
-    Rgb col = Lerp(Rgb{0.06f, 0.09f, 0.16f}, Rgb{0.03f, 0.04f, 0.08f}, Clamp01(v));
+    Rgb col = Lerp(Rgb{0.06f, 0.09f, 0.16f}, Rgb{0.03f, 0.04f, 0.08f}, HClamp01(v));
     if (x % 32 == 0 || y % 32 == 0) col = col + Rgb{0.03f, 0.05f, 0.08f};
     p[0] = col.r;
     p[1] = col.g;
@@ -799,8 +781,8 @@ Canvas Bar() {
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 256; ++x) {
       const float d = std::fabs(static_cast<float>(y) - 7.5f);
-      const float fade = Smooth(0.0f, 30.0f, static_cast<float>(std::min(x, 255 - x)));
-      c.Set(x, y, Lerp(Rgb{0.4f, 0.7f, 1.0f}, Rgb{1, 1, 1}, Clamp01(1.0f - d)), fade * Clamp01(std::exp(-d * d * 0.15f)));
+      const float fade = HSmoothStep(0.0f, 30.0f, static_cast<float>(std::min(x, 255 - x)));
+      c.Set(x, y, Lerp(Rgb{0.4f, 0.7f, 1.0f}, Rgb{1, 1, 1}, HClamp01(1.0f - d)), fade * HClamp01(std::exp(-d * d * 0.15f)));
     }
   return c;
 }
