@@ -4,9 +4,6 @@
 // window can take the focus from it.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,67 +19,23 @@
 #include "Halvo/core/HGlobals.h"
 #include "Halvo/input/HInput.h"
 #include "Halvo/core/HSettings.h"
+#include "e2e/GameDriver.h"
 #include "support/TestUtil.h"
 #include "platform/sdl/HSdlInput.h"
 #include "platform/sdl/HSdlWindowSystem.h"
-
-extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Runs a program (looked up in PATH) with fixed arguments and waits for it.
-int RunProgram(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool HaveProgram(const char* name) { return RunProgram({"sh", "-c", std::string("command -v ") + name + " >/dev/null"}) == 0; }
-
-// A private Xvfb server on the first free display number.
-class PrivateDisplay {
- public:
-  ~PrivateDisplay() {
-    if (m_Pid > 0) {
-      kill(m_Pid, SIGTERM);
-      waitpid(m_Pid, nullptr, 0);
-    }
-  }
-
-  bool Start() {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", nullptr};
-    if (posix_spawnp(&m_Pid, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) m_Pid = -1;
-    close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (m_Pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (m_Pid <= 0 || number.empty()) return false;
-    m_Name = ":" + number;
-    return true;
-  }
-  const std::string& Name() const { return m_Name; }
-
- private:
-  pid_t m_Pid = -1;
-  std::string m_Name;
-};
+using gamedriver::HaveProgram;
+using gamedriver::PrivateDisplay;
 
 class InputXEvents : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!HaveProgram("xdotool") || !HaveProgram("Xvfb")) GTEST_SKIP() << "xdotool or Xvfb missing";
-    ASSERT_TRUE(m_Display.Start());
+    ASSERT_TRUE(m_Display.Start("800x600x24"));
     // The test's own process talks to its private server, until TearDown
     // gives the display back: the tests after this one must not find a
     // server that is gone (SDL would fall back to its offscreen driver).
@@ -113,7 +66,7 @@ class InputXEvents : public ::testing::Test {
     ASSERT_EQ(m_Input->LoadActions("Halvo\\Halvo.act"), S_OK);
 
     // The only window on this server, found by its title.
-    ASSERT_EQ(RunProgram({"xdotool", "search", "--sync", "--name", "^Input events$", "windowfocus", "--sync"}), 0);
+    ASSERT_EQ(gamedriver::Run({"xdotool", "search", "--sync", "--name", "^Input events$", "windowfocus", "--sync"}), 0);
     // Let the focus arrive.
     RunFrames(std::chrono::milliseconds(300));
     m_Seen.clear();
@@ -173,7 +126,7 @@ class InputXEvents : public ::testing::Test {
 
   void Xdotool(std::vector<std::string> args) {
     args.insert(args.begin(), "xdotool");
-    ASSERT_EQ(RunProgram(args), 0);
+    ASSERT_EQ(gamedriver::Run(args), 0);
   }
 
   PrivateDisplay m_Display;
