@@ -158,13 +158,14 @@ vec4 hOp(int op, vec4 a1, vec4 a2) {
   return a1 * a2;
 }
 
-vec4 hStage(int i, vec4 current, vec4 tex) {
-  ivec3 c = hu_ColorStage[i];
-  ivec3 a = hu_AlphaStage[i];
+// One stage: colour operation c and alpha operation a (op, arg 1, arg 2).
+vec4 hStageK(ivec3 c, ivec3 a, vec4 current, vec4 tex) {
   vec3 rgb = hOp(c.x, hArg(c.y, current, tex), hArg(c.z, current, tex)).rgb;
   float alpha = a.x == 1 ? current.a : hOp(a.x, hArg(a.y, current, tex), hArg(a.z, current, tex)).a;
   return vec4(rgb, alpha);
 }
+
+vec4 hStage(int i, vec4 current, vec4 tex) { return hStageK(hu_ColorStage[i], hu_AlphaStage[i], current, tex); }
 
 vec4 hFixedCombiners() {
   vec4 current = hv_Diffuse;
@@ -300,24 +301,7 @@ void main() {
 )GLSL";
 
 const char* const kHGLFixedFragmentMain = R"GLSL(
-vec4 hArgK(int a, vec4 current, vec4 tex) {
-  if (a == 2) return tex;
-  if (a == 1) return current;
-  return hv_Diffuse;
-}
-
-vec4 hOpK(int op, vec4 a1, vec4 a2) {
-  if (op == 2) return a1;
-  if (op == 3) return a2;
-  return a1 * a2;
-}
-
-vec4 hStageK(ivec3 c, ivec3 a, vec4 current, vec4 tex) {
-  vec3 rgb = hOpK(c.x, hArgK(c.y, current, tex), hArgK(c.z, current, tex)).rgb;
-  float alpha = a.x == 1 ? current.a : hOpK(a.x, hArgK(a.y, current, tex), hArgK(a.z, current, tex)).a;
-  return vec4(rgb, alpha);
-}
-
+// hStageK comes from the fragment prelude.
 void main() {
   vec4 c = hv_Diffuse;
 #if HK_STAGE0_COLOR != 1
