@@ -855,6 +855,52 @@ TEST_F(GLDeviceTest, PresentShowsTheBackBufferUprightInTheWindow) {
   EXPECT_EQ(Hex(middle | 0xFF000000u), "FF000000");
 }
 
+// A window of another size than the back buffer (a full-screen window at the
+// desktop's size) shows the whole picture, scaled to fit and centred with its
+// aspect kept, and black bars beside it.
+TEST_F(GLDeviceTest, PresentFitsTheBackBufferIntoALargerWindowWithBars) {
+  struct Case {
+    int windowW, windowH;
+    int left, top, size;  // where the picture lands in the window
+  };
+  for (const Case& c : {Case{2 * kW, kH, kW / 2, 0, kH}, Case{kW, 2 * kH, 0, kH / 2, kW},
+                        Case{3 * kW, 2 * kH, kW / 2, 0, 2 * kH}}) {
+    SCOPED_TRACE(std::to_string(c.windowW) + "x" + std::to_string(c.windowH));
+    SDL_SetWindowSize(m_Window, c.windowW, c.windowH);
+    Clear(0xFFFFFFFF);
+    ASSERT_EQ(DrawRect(0, 0, 8, 8, 0xFFFF0000), S_OK);       // top left
+    ASSERT_EQ(DrawRect(56, 56, 64, 64, 0xFF0000FF), S_OK);   // bottom right
+    // The driver takes the window's new size at the first swap; the second
+    // frame is drawn at that size.
+    ASSERT_EQ(m_Device->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+    ASSERT_EQ(m_Device->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    // A pixel of the window, counted from its top left.
+    auto at = [&](int x, int y) {
+      uint32_t p = 0;
+      glReadPixels(x, c.windowH - 1 - y, 1, 1, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &p);
+      return Hex(p | 0xFF000000u);
+    };
+    const int scale = c.size / static_cast<int>(kW);
+    EXPECT_EQ(at(c.left + scale, c.top + scale), "FFFF0000") << "the picture's top left corner";
+    EXPECT_EQ(at(c.left + c.size - 1 - scale, c.top + c.size - 1 - scale), "FF0000FF") << "its bottom right corner";
+    EXPECT_EQ(at(c.left + c.size / 2, c.top + c.size / 2), "FFFFFFFF") << "its middle";
+    // The bars: before and after the picture, across or down the window.
+    if (c.left > 0) {
+      EXPECT_EQ(at(c.left - 1, c.windowH / 2), "FF000000") << "left bar";
+      EXPECT_EQ(at(0, 0), "FF000000") << "left bar";
+      EXPECT_EQ(at(c.left + c.size, c.windowH / 2), "FF000000") << "right bar";
+      EXPECT_EQ(at(c.windowW - 1, c.windowH - 1), "FF000000") << "right bar";
+    } else {
+      EXPECT_EQ(at(c.windowW / 2, c.top - 1), "FF000000") << "top bar";
+      EXPECT_EQ(at(0, 0), "FF000000") << "top bar";
+      EXPECT_EQ(at(c.windowW / 2, c.top + c.size), "FF000000") << "bottom bar";
+      EXPECT_EQ(at(c.windowW - 1, c.windowH - 1), "FF000000") << "bottom bar";
+    }
+  }
+}
+
 TEST_F(GLDeviceTest, FailedResetWaitsForTheNextOne) {
   m_BackBuffer->Release();
   m_BackBuffer = nullptr;

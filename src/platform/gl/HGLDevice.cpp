@@ -1387,12 +1387,25 @@ HRESULT CHGLDevice::Present(const RECT* source, const RECT* dest, HWND, const vo
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  // Rows are stored top first; the window's are bottom first. The copy covers
-  // the whole window, so the window is not cleared first; at the same size it
-  // copies pixel for pixel.
-  const bool sameSize = static_cast<int>(back->m_Desc.Width) == dw && static_cast<int>(back->m_Desc.Height) == dh;
-  glBlitFramebuffer(0, 0, static_cast<GLint>(back->m_Desc.Width), static_cast<GLint>(back->m_Desc.Height), 0, dh, dw,
-                    0, GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
+  // Rows are stored top first; the window's are bottom first. At the same
+  // size the copy covers the window pixel for pixel. A window of another size
+  // (a full-screen window at the desktop's size) shows the whole picture
+  // scaled to fit and centred, its aspect kept, with black bars beside it.
+  const int bw = static_cast<int>(back->m_Desc.Width), bh = static_cast<int>(back->m_Desc.Height);
+  const bool sameSize = bw == dw && bh == dh;
+  int x0 = 0, y0 = 0, x1 = dw, y1 = dh;
+  if (!sameSize) {
+    const double scale = std::min(static_cast<double>(dw) / bw, static_cast<double>(dh) / bh);
+    const int w = std::clamp(static_cast<int>(std::lround(bw * scale)), 1, std::max(dw, 1));
+    const int h = std::clamp(static_cast<int>(std::lround(bh * scale)), 1, std::max(dh, 1));
+    x0 = (dw - w) / 2;
+    y0 = (dh - h) / 2;
+    x1 = x0 + w;
+    y1 = y0 + h;
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  glBlitFramebuffer(0, 0, bw, bh, x0, y1, x1, y0, GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
   SDL_GL_SwapWindow(m_Context->window);
   m_TargetDirty = true;
   m_StateDirty = true;
