@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "platform/HLog.h"
@@ -55,6 +56,41 @@ std::vector<uint32_t> DecodeUtf8(const char* text) {
   }
   return out;
 }
+
+// Whether the display offers a mode of exactly that size.
+bool HasMode(int display, int width, int height) {
+  const int count = SDL_GetNumDisplayModes(display);
+  for (int i = 0; i < count; ++i) {
+    SDL_DisplayMode mode;
+    if (SDL_GetDisplayMode(display, i, &mode) == 0 && mode.w == width && mode.h == height) return true;
+  }
+  return false;
+}
+
+// A full-screen window. The display is switched to the game's size where it
+// has such a mode; otherwise (or when the switch does not happen) the window
+// covers the desktop at its own size, and the graphics device scales the
+// picture into it. The window is placed on the display's origin at the size
+// it is to have, so that it covers the screen even where no window manager
+// carries out the full-screen request.
+SDL_Window* CreateFullScreenWindow(const std::string& title, int width, int height, Uint32 flags) {
+  const int display = 0;
+  SDL_Rect bounds{0, 0, width, height};
+  SDL_GetDisplayBounds(display, &bounds);
+  if (HasMode(display, width, height)) {
+    SDL_Window* window =
+        SDL_CreateWindow(title.c_str(), bounds.x, bounds.y, width, height, flags | SDL_WINDOW_FULLSCREEN);
+    SDL_DisplayMode mode;
+    if (window && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.w == width && mode.h == height)
+      return window;
+    if (window) SDL_DestroyWindow(window);
+  }
+  SDL_GetDisplayBounds(display, &bounds);
+  HLog("Full screen: no display mode %dx%d, the picture is scaled to the desktop's %dx%d\n", width, height,
+       bounds.w, bounds.h);
+  return SDL_CreateWindow(title.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
+                          flags | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
+}
 }  // namespace
 
 struct CHSdlWindowSystem::State {
@@ -73,16 +109,23 @@ CHSdlWindowSystem::~CHSdlWindowSystem() {
 
 HWND CHSdlWindowSystem::CreateMainWindow(const HWindowDesc& desc) {
   if (!m_State->videoStarted) {
+    // Wayland compositors do not let a client change the display mode; SDL
+    // would only pretend to. Only the real modes are listed, so that a size
+    // the display lacks takes the desktop-sized window below.
+    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_MODE_EMULATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       HLog("SDL video: %s\n", SDL_GetError());
       return nullptr;
     }
     m_State->videoStarted = true;
   }
-  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
-  if (desc.fullscreen) flags |= SDL_WINDOW_FULLSCREEN;
-  m_State->window = SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                     desc.width, desc.height, flags);
+  const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+  if (desc.fullscreen) {
+    m_State->window = CreateFullScreenWindow(desc.title, desc.width, desc.height, flags);
+  } else {
+    m_State->window = SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                       desc.width, desc.height, flags);
+  }
   if (!m_State->window) {
     HLog("SDL window: %s\n", SDL_GetError());
     return nullptr;
