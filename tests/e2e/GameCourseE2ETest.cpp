@@ -92,7 +92,7 @@ class GameCourse : public ::testing::Test {
     for (const char* program : {"xdotool", "Xvfb", "xwd", "xwdtopnm", "xlogo"})
       if (!HaveProgram(program)) GTEST_SKIP() << "needs " << program << " (./test installs it)";
     ASSERT_TRUE(fs::exists(kGame)) << kGame;
-    ASSERT_TRUE(m_Display.Start("1024x768x24"));
+    ASSERT_TRUE(m_Display.Start(m_Screen));
     // This process talks to the private server (xdotool and xwd inherit
     // it) until TearDown gives the display back to the tests after this one.
     if (const char* display = std::getenv("DISPLAY")) m_SavedDisplay = display;
@@ -100,7 +100,7 @@ class GameCourse : public ::testing::Test {
     setenv("DISPLAY", m_Display.Name().c_str(), 1);
 
     fs::copy(kData, "Halvo", fs::copy_options::recursive);
-    testutil::WriteFile("Halvo.cfg", kSettings);
+    testutil::WriteFile("Halvo.cfg", m_Settings);
     // Its own lock folder, the null sound output, and the leak check off (see
     // GameProcessTest: the game's code is leak-checked in process).
     ASSERT_TRUE(m_Game.Start(kGame, {"XDG_RUNTIME_DIR=" + m_Dir.Path().string(), "ALSOFT_DRIVERS=null",
@@ -129,6 +129,24 @@ class GameCourse : public ::testing::Test {
       unsetenv("DISPLAY");
   }
 
+  // The screen as the game drew it: its picture at 1024 x 768, wherever and
+  // at whatever scale it lies on the screen.
+  Image InPicture(const Image& screen) const {
+    if (screen.Empty() || (m_Picture.x == 0 && m_Picture.y == 0 && m_Picture.w == 1024 && m_Picture.h == 768 &&
+                           screen.width == 1024 && screen.height == 768))
+      return screen;
+    return Resample(screen, m_Picture, 1024, 768);
+  }
+  Image Shot() const { return InPicture(Screenshot()); }
+  // Waits for a picture as the game drew it (see WaitForPicture).
+  Waited WaitFor(const std::function<bool(const Image&)>& test, milliseconds timeout,
+                 const std::function<void()>& each = {}, milliseconds period = milliseconds(150)) {
+    Waited w = WaitForPicture(m_Game, [&](const Image& screen) { return test(InPicture(screen)); }, timeout, each,
+                              period);
+    w.image = InPicture(w.image);
+    return w;
+  }
+
   void Focus() { gamedriver::Run({"xdotool", "windowfocus", "--sync", m_Window}); }
   void Xdotool(std::vector<std::string> args) {
     args.insert(args.begin(), "xdotool");
@@ -149,10 +167,10 @@ class GameCourse : public ::testing::Test {
     for (int attempt = 0; attempt < 3; ++attempt) {
       MoveBy(-3000, -3000);
       Pause(250);
-      const Image before = Screenshot();
+      const Image before = Shot();
       MoveBy(x, y);
       const Rect tip{x + 1, y + 1, 12, 16};
-      if (WaitForPicture(m_Game, [&](const Image& image) { return Changed(before, image, tip, 30) > 0.1; },
+      if (WaitFor([&](const Image& image) { return Changed(before, image, tip, 30) > 0.1; },
                          seconds(3))
               .ok) {
         Pause(50);
@@ -171,8 +189,7 @@ class GameCourse : public ::testing::Test {
   ::testing::AssertionResult WaitScreen(Screen wanted, seconds timeout, const std::function<void()>& each = {}) {
     Screen seen = Screen::kUnknown;
     std::string trail;
-    Waited w = WaitForPicture(
-        m_Game,
+    Waited w = WaitFor(
         [&](const Image& image) {
           const Screen now = Classify(image);
           if (trail.empty() || now != seen) trail += std::string(trail.empty() ? "" : ", ") + Name(now);
@@ -193,7 +210,7 @@ class GameCourse : public ::testing::Test {
     ClickAt(x, y);
     auto retry = Clock::now() + seconds(4);
     return WaitScreen(to, timeout, [&] {
-      if (Clock::now() < retry || Classify(Screenshot()) != from) return;
+      if (Clock::now() < retry || Classify(Shot()) != from) return;
       ClickAt(x, y);
       retry = Clock::now() + seconds(4);
     });
@@ -207,7 +224,7 @@ class GameCourse : public ::testing::Test {
     Screen before = Screen::kUnknown;
     for (int attempt = 0; attempt < 8; ++attempt) {
       Pause(1000);
-      m_Last = Screenshot();
+      m_Last = Shot();
       seen = Classify(m_Last);
       if (seen == wanted && before == wanted) return ::testing::AssertionSuccess();
       before = seen;
@@ -223,7 +240,7 @@ class GameCourse : public ::testing::Test {
   double ShotLaneLight(int pictures) {
     double most = 0.0;
     for (int i = 0; i < pictures; ++i) {
-      m_Last = Screenshot();
+      m_Last = Shot();
       most = std::max(most, Share(m_Last, kShotLane, Bright));
       Pause(80);
     }
@@ -248,6 +265,12 @@ class GameCourse : public ::testing::Test {
     return n;
   }
 
+  // The X screen and the settings the game starts with, and where its
+  // 1024 x 768 picture lies on that screen.
+  std::string m_Screen = "1024x768x24";
+  std::string m_Settings = kSettings;
+  Rect m_Picture{0, 0, 1024, 768};
+
   PrivateDisplay m_Display;
   std::optional<std::string> m_SavedDisplay;
   bool m_DisplaySet = false;
@@ -267,23 +290,23 @@ TEST_F(GameCourse, IntroMenusLevelPauseOptionsAndExit) {
   // The level builds behind the loading screen, which then asks for a key.
   ASSERT_TRUE(WaitScreen(Screen::kLoadingReady, seconds(60)));
   ASSERT_TRUE(WaitScreen(Screen::kLevel, seconds(30), [&] {
-    if (Classify(Screenshot()) == Screen::kLoadingReady) Key("Return");
+    if (Classify(Shot()) == Screen::kLoadingReady) Key("Return");
   }));
 
   // The view turns with relative mouse motion: the sky moves across the
   // upper part of the screen far more than it drifts by itself.
   const Rect sky{0, 60, 1024, 300};
-  Image before = Screenshot();
+  Image before = Shot();
   Pause(400);
-  const double drift = Changed(before, Screenshot(), sky);
-  before = Screenshot();
+  const double drift = Changed(before, Shot(), sky);
+  before = Shot();
   for (int i = 0; i < 4; ++i) {
     MoveBy(60, 0);
     Pause(60);
   }
   double turned = 0.0;
-  m_Last = WaitForPicture(
-               m_Game, [&](const Image& image) { return (turned = Changed(before, image, sky)) > drift + 0.05; },
+  m_Last = WaitFor(
+               [&](const Image& image) { return (turned = Changed(before, image, sky)) > drift + 0.05; },
                seconds(5))
                .image;
   EXPECT_GT(turned, drift + 0.05) << "turning changed " << turned << " of the sky, drifting " << drift;
@@ -328,7 +351,7 @@ TEST_F(GameCourse, IntroMenusLevelPauseOptionsAndExit) {
     // Clicked again only while the slider shows it did not move.
     if (attempt > 0 && SoundSegments(m_Last) != 3) break;
     ClickAt(512, 240);
-    Waited w = WaitForPicture(m_Game, [&](const Image& image) { return SoundSegments(image) == 2; }, seconds(4));
+    Waited w = WaitFor([&](const Image& image) { return SoundSegments(image) == 2; }, seconds(4));
     m_Last = w.image;
     moved = w.ok;
   }
@@ -339,7 +362,7 @@ TEST_F(GameCourse, IntroMenusLevelPauseOptionsAndExit) {
   ClickAt(512, 612);
   const auto until = Clock::now() + seconds(30);
   while (m_Game.Running() && Clock::now() < until) {
-    if (Classify(Screenshot()) == Screen::kMainMenu) {
+    if (Classify(Shot()) == Screen::kMainMenu) {
       Pause(3000);
       if (!m_Game.Running()) break;
       ClickAt(512, 612);
@@ -376,8 +399,7 @@ TEST_F(GameCourse, RoughInputAlwaysLeavesAScreenThatAnswers) {
 
   // Esc again and again while the level loads, through the launch and the
   // fade into the level: the game ends up in the level or paused over it.
-  ASSERT_TRUE(WaitForPicture(
-                  m_Game,
+  ASSERT_TRUE(WaitFor(
                   [&](const Image& image) {
                     const Screen s = Classify(image);
                     return s == Screen::kLevel || s == Screen::kPause;
@@ -435,7 +457,7 @@ TEST_F(GameCourse, RoughInputAlwaysLeavesAScreenThatAnswers) {
   ClickAt(512, 486);
   auto retry = Clock::now() + seconds(4);
   ASSERT_TRUE(WaitScreen(Screen::kMainMenu, seconds(30), [&] {
-    if (Clock::now() > retry && Classify(Screenshot()) == Screen::kPause) {
+    if (Clock::now() > retry && Classify(Shot()) == Screen::kPause) {
       ClickAt(512, 486);
       retry = Clock::now() + seconds(4);
       return;
@@ -458,6 +480,105 @@ TEST_F(GameCourse, RoughInputAlwaysLeavesAScreenThatAnswers) {
   const std::string settings = testutil::ReadFile("Halvo.cfg");
   EXPECT_NE(settings.find("MusicVolume "), std::string::npos) << "settings not written:\n" << settings;
   EXPECT_NE(settings.find("SoundVolume 0.50\n"), std::string::npos) << settings;
+}
+
+
+// Full screen on a display that cannot switch to 1024 x 768 (this Xvfb
+// screen has the one mode 1280 x 1024): the window covers the screen, and
+// the picture, scaled by 1.25 to 1280 x 960, lies between black bars of 32
+// rows at the top and the bottom.
+class GameFullScreen : public GameCourse {
+ protected:
+  GameFullScreen() {
+    m_Screen = "1280x1024x24";
+    m_Settings += "FullScreen 1\n";
+    m_Picture = {0, 32, 1280, 960};
+  }
+
+  // Where a point or an area of the 1024 x 768 picture is on the screen.
+  int ScreenX(int x) const { return m_Picture.x + x * m_Picture.w / 1024; }
+  int ScreenY(int y) const { return m_Picture.y + y * m_Picture.h / 768; }
+  Rect OnScreen(Rect r) const {
+    return {ScreenX(r.x), ScreenY(r.y), ScreenX(r.x + r.w) - ScreenX(r.x), ScreenY(r.y + r.h) - ScreenY(r.y)};
+  }
+};
+
+// The box around the pixels of a colour class; empty when there are none.
+Rect Box(const Image& image, bool (*test)(const uint8_t*)) {
+  int x0 = image.width, y0 = image.height, x1 = -1, y1 = -1;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x)
+      if (test(&image.rgb[(static_cast<size_t>(y) * static_cast<size_t>(image.width) + x) * 3])) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+      }
+  return x1 < 0 ? Rect{0, 0, 0, 0} : Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+std::string Text(Rect r) {
+  return std::to_string(r.w) + "x" + std::to_string(r.h) + "+" + std::to_string(r.x) + "+" + std::to_string(r.y);
+}
+
+TEST_F(GameFullScreen, IntroIsWholeAndCentredAndTheMenuAnswersClicksWhereItsButtonsAreDrawn) {
+  const Rect bars[2] = {{0, 0, 1280, 32}, {0, 992, 1280, 32}};
+  // The picture's outermost rows and columns, where only its star field is.
+  const Rect edges[4] = {{0, 32, 1280, 8}, {0, 984, 1280, 8}, {0, 32, 8, 960}, {1272, 32, 8, 960}};
+  auto barsDark = [&](const Image& screen) {
+    for (const Rect& bar : bars)
+      if (screen.LitShare(bar, 4) > 0.0) return false;
+    return true;
+  };
+
+  // The first intro picture fills the scaled area to all its edges, between
+  // black bars.
+  Waited first = WaitForPicture(
+      m_Game,
+      [&](const Image& screen) {
+        if (screen.LitShare(m_Picture, 12) < 0.05) return false;
+        for (const Rect& edge : edges)
+          if (screen.LitShare(edge, 4) < 0.002) return false;
+        return true;
+      },
+      seconds(40));
+  m_Last = first.image;
+  ASSERT_TRUE(first.ok) << "no intro picture reached the edges of the screen's 1280 x 960 middle";
+  EXPECT_TRUE(barsDark(first.image)) << "the bars above and below the picture are not black";
+
+  // The game's title picture: its title is whole, centred, and where the
+  // 1024 x 768 picture has it (x 69 to 954, y 500 to 576), scaled by 1.25.
+  const Rect title{69, 500, 886, 77};
+  Rect seen{0, 0, 0, 0};
+  Waited titled = WaitForPicture(
+      m_Game,
+      [&](const Image& screen) {
+        seen = Box(screen, Warm);
+        const Rect want = OnScreen(title);
+        return std::abs(seen.x - want.x) <= 4 && std::abs(seen.y - want.y) <= 4 &&
+               std::abs(seen.x + seen.w - want.x - want.w) <= 4 && std::abs(seen.y + seen.h - want.y - want.h) <= 4;
+      },
+      seconds(40));
+  m_Last = titled.image;
+  ASSERT_TRUE(titled.ok) << "the title showed at " << Text(seen) << ", not at " << Text(OnScreen(title));
+  EXPECT_TRUE(barsDark(titled.image)) << "the bars above and below the picture are not black";
+  EXPECT_LE(std::abs(seen.x + seen.x + seen.w - 1280), 4) << "the title is not centred: " << Text(seen);
+
+  // Keys skip the rest of the intro.
+  ASSERT_TRUE(WaitScreen(Screen::kMainMenu, seconds(40), [&] { Key("space"); }));
+  const Image menu = Screenshot();
+  EXPECT_TRUE(barsDark(menu));
+
+  // "New game" (384, 260, 256 x 44 in the layout) is drawn at its scaled
+  // place on the screen. The game's cursor, moved there, is drawn on it, and
+  // a click there opens the difficulty screen.
+  const Rect button = OnScreen({384, 260, 256, 44});
+  EXPECT_GT(menu.LitShare(button), 0.5) << "no button at " << Text(button);
+  ASSERT_TRUE(PointAt(512, 283));
+  const Rect tip{ScreenX(512) + 1, ScreenY(283) + 1, 14, 18};
+  EXPECT_GT(Changed(menu, Screenshot(), tip, 30), 0.1) << "the cursor is not drawn at " << Text(tip);
+  ASSERT_TRUE(ClickTo(512, 283, Screen::kMainMenu, Screen::kDifficulty));
+  EXPECT_TRUE(barsDark(Screenshot()));
 }
 
 }  // namespace

@@ -53,8 +53,9 @@ inline std::string Capture(const std::string& command) {
   return out;
 }
 
-// A private Xvfb server on the first free display number; the screen is the
-// size of the game's window, so the window covers the root window.
+// A private Xvfb server on the first free display number, with a screen of
+// the given size ("1024x768x24": the game's window then covers the root
+// window).
 class PrivateDisplay {
  public:
   ~PrivateDisplay() {
@@ -128,6 +129,26 @@ inline double Changed(const Image& a, const Image& b, Rect r, int threshold = 40
   for (int y = r.y; y < r.y + r.h; ++y)
     for (int x = r.x; x < r.x + r.w; ++x) changed += std::abs(a.Luma(x, y) - b.Luma(x, y)) > threshold;
   return static_cast<double>(changed) / (static_cast<double>(r.w) * r.h);
+}
+
+// The part of a picture inside the rectangle, resampled (nearest pixel) to
+// the given size: a picture that the game drew scaled, at the game's size.
+inline Image Resample(const Image& image, Rect from, int width, int height) {
+  Image out;
+  from = image.Clip(from);
+  if (from.w <= 0 || from.h <= 0 || width <= 0 || height <= 0) return out;
+  out.width = width;
+  out.height = height;
+  out.rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+  for (int y = 0; y < height; ++y) {
+    const int sy = from.y + static_cast<int>((static_cast<int64_t>(y) * 2 + 1) * from.h / (2 * height));
+    for (int x = 0; x < width; ++x) {
+      const int sx = from.x + static_cast<int>((static_cast<int64_t>(x) * 2 + 1) * from.w / (2 * width));
+      const uint8_t* p = &image.rgb[(static_cast<size_t>(sy) * static_cast<size_t>(image.width) + sx) * 3];
+      std::copy(p, p + 3, &out.rgb[(static_cast<size_t>(y) * static_cast<size_t>(width) + x) * 3]);
+    }
+  }
+  return out;
 }
 
 // Reads a binary PPM (P6, maxval 255) as xwdtopnm writes it.
