@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
@@ -57,8 +59,15 @@ std::vector<uint32_t> DecodeUtf8(const char* text) {
   return out;
 }
 
-// Whether the display offers a mode of exactly that size.
-bool HasMode(int display, int width, int height) {
+// Whether the display offers a mode of exactly that size and really
+// switches to it. A Wayland compositor does not let a client change the mode:
+// SDL's Wayland driver and Xwayland (the X server of a Wayland desktop) only
+// pretend to, and stretch the smaller picture over the whole output whatever
+// its aspect.
+bool CanSwitchTo(int display, int width, int height) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "wayland") == 0) return false;
+  if (std::strcmp(driver, "x11") == 0 && std::getenv("WAYLAND_DISPLAY")) return false;
   const int count = SDL_GetNumDisplayModes(display);
   for (int i = 0; i < count; ++i) {
     SDL_DisplayMode mode;
@@ -77,7 +86,7 @@ SDL_Window* CreateFullScreenWindow(const std::string& title, int width, int heig
   const int display = 0;
   SDL_Rect bounds{0, 0, width, height};
   SDL_GetDisplayBounds(display, &bounds);
-  if (HasMode(display, width, height)) {
+  if (CanSwitchTo(display, width, height)) {
     SDL_Window* window =
         SDL_CreateWindow(title.c_str(), bounds.x, bounds.y, width, height, flags | SDL_WINDOW_FULLSCREEN);
     SDL_DisplayMode mode;
@@ -86,7 +95,7 @@ SDL_Window* CreateFullScreenWindow(const std::string& title, int width, int heig
     if (window) SDL_DestroyWindow(window);
   }
   SDL_GetDisplayBounds(display, &bounds);
-  HLog("Full screen: no display mode %dx%d, the picture is scaled to the desktop's %dx%d\n", width, height,
+  HLog("Full screen: the display does not switch to %dx%d; the window covers the desktop at %dx%d\n", width, height,
        bounds.w, bounds.h);
   return SDL_CreateWindow(title.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
                           flags | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
@@ -109,10 +118,6 @@ CHSdlWindowSystem::~CHSdlWindowSystem() {
 
 HWND CHSdlWindowSystem::CreateMainWindow(const HWindowDesc& desc) {
   if (!m_State->videoStarted) {
-    // Wayland compositors do not let a client change the display mode; SDL
-    // would only pretend to. Only the real modes are listed, so that a size
-    // the display lacks takes the desktop-sized window below.
-    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_MODE_EMULATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       HLog("SDL video: %s\n", SDL_GetError());
       return nullptr;
