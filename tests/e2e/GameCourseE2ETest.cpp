@@ -170,9 +170,7 @@ class GameCourse : public ::testing::Test {
       const Image before = Shot();
       MoveBy(x, y);
       const Rect tip{x + 1, y + 1, 12, 16};
-      if (WaitFor([&](const Image& image) { return Changed(before, image, tip, 30) > 0.1; },
-                         seconds(3))
-              .ok) {
+      if (WaitFor([&](const Image& image) { return Changed(before, image, tip, 30) > 0.1; }, seconds(3)).ok) {
         Pause(50);
         return true;
       }
@@ -305,9 +303,8 @@ TEST_F(GameCourse, IntroMenusLevelPauseOptionsAndExit) {
     Pause(60);
   }
   double turned = 0.0;
-  m_Last = WaitFor(
-               [&](const Image& image) { return (turned = Changed(before, image, sky)) > drift + 0.05; },
-               seconds(5))
+  m_Last = WaitFor([&](const Image& image) { return (turned = Changed(before, image, sky)) > drift + 0.05; },
+                   seconds(5))
                .image;
   EXPECT_GT(turned, drift + 0.05) << "turning changed " << turned << " of the sky, drifting " << drift;
   for (int i = 0; i < 4; ++i) {
@@ -481,7 +478,6 @@ TEST_F(GameCourse, RoughInputAlwaysLeavesAScreenThatAnswers) {
   EXPECT_NE(settings.find("MusicVolume "), std::string::npos) << "settings not written:\n" << settings;
   EXPECT_NE(settings.find("SoundVolume 0.50\n"), std::string::npos) << settings;
 }
-
 
 // Full screen on a display that cannot switch to 1024 x 768 (this Xvfb
 // screen has the one mode 1280 x 1024): the window covers the screen, and
