@@ -15,6 +15,7 @@
 #include "Halvo/scene/HParticleSystem.h"
 #include "Halvo/scene/HSprite.h"
 #include "Halvo/scene/HTextureAnimation.h"
+#include "game/enemies/HEnemy.h"
 #include "platform/HRandom.h"
 
 namespace {
@@ -139,9 +140,9 @@ HRESULT CHFighterExplosion::Init() {
   return S_OK;
 }
 
-void CHFighterExplosion::AttachTo(const CHGameObject* object) {
-  if (!object) return;
-  Scatter(object->GetPosition(), object);
+void CHFighterExplosion::AttachTo(const CHEnemy* enemy) {
+  if (!enemy) return;
+  Scatter(enemy->GetPosition(), enemy);
 }
 
 void CHFighterExplosion::PlaceAt(float x, float y, float z, const D3DXVECTOR3* /*direction*/) {
@@ -152,15 +153,15 @@ void CHFighterExplosion::SetStreak(CHAutoSprite* streak, const D3DXVECTOR3& a, c
   if (streak) streak->SetPoints(&a, &b);
 }
 
-void CHFighterExplosion::Scatter(const D3DXVECTOR3& position, const CHGameObject* object) {
+void CHFighterExplosion::Scatter(const D3DXVECTOR3& position, const CHEnemy* enemy) {
   if (m_Active || !m_Loaded) return;
   m_Position = position;
   MoveTo(m_Main, position);
-  if (object) {
+  if (enemy) {
     MoveTo(m_Fire, position);
-    // The fire faces along the object's own z axis.
-    const D3DXMATRIX& w = object->GetWorldMatrix();
-    m_FireOrientation = SafeNormalize(D3DXVECTOR3(w._31, w._32, w._33));
+    // The fire faces along the enemy's own z axis: a fighter keeps its turn
+    // in its parts, not in its world matrix.
+    m_FireOrientation = enemy->FacingZ();
   }
   if (!m_Debris) return;
   for (int i = 0; i < kPieces; ++i) {
@@ -170,7 +171,7 @@ void CHFighterExplosion::Scatter(const D3DXVECTOR3& position, const CHGameObject
     if (m_StreakFades[1][i]) StartFade(m_StreakFades[1][i], -(255.0f + static_cast<float>(HRand() % 100)));
     SetStreak(m_StreakParts[1][i], position, position + 100.0f * m_StreakRandom[1][i]);
   }
-  if (m_Style != -1) ScatterPieces(object != nullptr);
+  if (m_Style != -1) ScatterPieces(enemy != nullptr);
 }
 
 void CHFighterExplosion::ScatterPieces(bool attached) {

@@ -12,6 +12,7 @@
 #include "game/effects/HEffectParts.h"
 #include "platform/HMath.h"
 
+class CHEnemy;
 class CHGameObject;
 class CHParticleSystem;
 class CHSoundBuffer;
@@ -37,9 +38,10 @@ class CHFighterExplosion : public CHObject {
   HRESULT Init() override;
   HRESULT Update(float dt) override;
 
-  // Places an idle explosion at an object (taking its facing for the fire)
-  // or at a point, and scatters its debris; a running explosion ignores both.
-  void AttachTo(const CHGameObject* object);
+  // Places an idle explosion at an enemy (the fire faces along the enemy's
+  // own z axis as it is drawn) or at a point, and scatters its debris; a
+  // running explosion ignores both.
+  void AttachTo(const CHEnemy* enemy);
   void PlaceAt(float x, float y, float z, const D3DXVECTOR3* direction);
   // Starts the placed explosion, or (start false) stops it.
   void Start(bool start, bool sound);
@@ -68,7 +70,7 @@ class CHFighterExplosion : public CHObject {
 
  private:
   HRESULT LoadDefinition(const std::string& file, CHGameObject** out);
-  void Scatter(const D3DXVECTOR3& position, const CHGameObject* object);
+  void Scatter(const D3DXVECTOR3& position, const CHEnemy* enemy);
   void ScatterPieces(bool attached);
   void Graze(int i);
   void FeedScreenFlash();
