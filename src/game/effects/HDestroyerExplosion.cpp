@@ -8,6 +8,7 @@
 #include "Halvo/scene/HParticleSystem.h"
 #include "Halvo/scene/HSprite.h"
 #include "Halvo/scene/HTextureAnimation.h"
+#include "game/enemies/HEnemyBattery.h"
 #include "platform/HRandom.h"
 
 namespace {
@@ -136,7 +137,7 @@ void CHDestroyerExplosion::Start(bool start) {
     const D3DXVECTOR3 p = m_Main->GetPosition();
     const D3DXVECTOR3 eye = g_Graphics ? *g_Graphics->GetCameraPosition() : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     const D3DXVECTOR3 q = p + 32.0f * SafeNormalize(eye - p);
-    g_CommandManager->AddEnemyShot(p, q, 0.1f, 9, 0, "0", 1);
+    g_CommandManager->AddEnemyShot(p, q, 0.1f, HBLAST_SHOT_ID, HBATTERY_BEAM, "0", 1);
   }
   m_Time = 0.0f;
 }

@@ -16,6 +16,7 @@
 #include "Halvo/scene/HSprite.h"
 #include "Halvo/scene/HTextureAnimation.h"
 #include "game/enemies/HEnemy.h"
+#include "game/enemies/HEnemyBattery.h"
 #include "platform/HRandom.h"
 
 namespace {
@@ -233,7 +234,7 @@ void CHFighterExplosion::Start(bool start, bool sound) {
   if (m_Style != -1 && g_CommandManager) {
     const D3DXVECTOR3 p = m_Main->GetPosition();
     const D3DXVECTOR3 q = p + 64.0f * SafeNormalize(CameraPosition() - p);
-    g_CommandManager->AddEnemyShot(p, q, 0.1f, 9, 0, "0", 1);
+    g_CommandManager->AddEnemyShot(p, q, 0.1f, HBLAST_SHOT_ID, HBATTERY_BEAM, "0", 1);
   }
   m_Time = 0.0f;
   if (!m_Silent && sound && g_CommandManager)
@@ -265,7 +266,7 @@ void CHFighterExplosion::Graze(int i) {
     const D3DXVECTOR3 d = SafeNormalize(CameraPosition() - p);
     const D3DXVECTOR3 q = p + 10.0f * d;
     const D3DXVECTOR3 s = 2.0f * p - 5.0f * q;
-    g_CommandManager->AddEnemyShot(s, q, 0.1f, 9, 0, "0", 1);
+    g_CommandManager->AddEnemyShot(s, q, 0.1f, HBLAST_SHOT_ID, HBATTERY_BEAM, "0", 1);
   }
   m_Grazed[i] = 1;
 }
