@@ -24,12 +24,28 @@ void Uniform(CHGameObject* object, float s) {
 CHDestroyerExplosion::CHDestroyerExplosion(int style, CHDefinitionCache* definitions)
     : CHObject("destroyerexplosion"), m_Definitions(definitions), m_Style(style) {}
 
-CHDestroyerExplosion::~CHDestroyerExplosion() {
+CHDestroyerExplosion::~CHDestroyerExplosion() { Unload(); }
+
+void CHDestroyerExplosion::Unload() {
+  m_Active = false;
+  m_Loaded = false;
   delete m_Main;
+  m_Main = nullptr;
+  m_Flash.Attach(nullptr);
+  m_FlashSprite = nullptr;
   delete m_Fire;
+  m_Fire = nullptr;
+  m_FireFade = nullptr;
   delete m_Blast;
+  m_Blast = nullptr;
+  m_BlastFade = nullptr;
   delete m_StaticCloud;
-  for (Debris& d : m_Debris) delete d.cloud;
+  m_StaticCloud = nullptr;
+  for (Debris& d : m_Debris) {
+    delete d.cloud;
+    d.cloud = nullptr;
+    d.emitter = nullptr;
+  }
 }
 
 HRESULT CHDestroyerExplosion::LoadDefinition(const std::string& file, CHGameObject** out) {
@@ -39,7 +55,8 @@ HRESULT CHDestroyerExplosion::LoadDefinition(const std::string& file, CHGameObje
 }
 
 HRESULT CHDestroyerExplosion::Init() {
-  m_Loaded = false;
+  m_Light.Release();
+  Unload();
   HRESULT hr = S_OK;
   if (m_Style == 0 || m_Style == 1) {
     for (Debris& d : m_Debris) {

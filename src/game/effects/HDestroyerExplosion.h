@@ -22,6 +22,8 @@ class CHDestroyerExplosion : public CHObject {
   CHDestroyerExplosion(const CHDestroyerExplosion&) = delete;
   CHDestroyerExplosion& operator=(const CHDestroyerExplosion&) = delete;
 
+  // Loads the style's definitions; the first failure code. A second call
+  // stops the explosion and replaces what the first loaded.
   HRESULT Init() override;
   HRESULT Update(float dt) override;
 
@@ -47,6 +49,8 @@ class CHDestroyerExplosion : public CHObject {
 
  private:
   HRESULT LoadDefinition(const std::string& file, CHGameObject** out);
+  // Deletes every loaded object and forgets the parts found in them.
+  void Unload();
 
   struct Debris {
     D3DXVECTOR3 direction{0.0f, 0.0f, 0.0f};

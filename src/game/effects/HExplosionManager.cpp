@@ -48,15 +48,16 @@ CHEnemy* FindEnemy(const std::string& handle, const char* box) {
 
 CHExplosionManager::CHExplosionManager() : CHObject("explosionmanager") {}
 
-CHExplosionManager::~CHExplosionManager() {
-  for (auto& pool : m_FighterPools)
-    for (CHFighterExplosion* e : pool) delete e;
-  for (auto& pool : m_DestroyerPools)
-    for (CHDestroyerExplosion* e : pool) delete e;
-  for (CHGameObject* m : m_Markers) delete m;
+CHExplosionManager::~CHExplosionManager() { Clear(); }
+
+void CHExplosionManager::Clear() {
+  for (auto& pool : m_FighterPools) DeleteAll(pool);
+  for (auto& pool : m_DestroyerPools) DeleteAll(pool);
+  DeleteAll(m_Markers);
 }
 
 HRESULT CHExplosionManager::Init() {
+  Clear();
   // Every definition is read once; each explosion gets its own copies.
   CHDefinitionCache definitions;
   for (int pass = 0; pass < kPoolSize; ++pass) {

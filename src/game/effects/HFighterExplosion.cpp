@@ -54,15 +54,33 @@ CHFighterExplosion::CHFighterExplosion(int style, bool silent, bool debris, CHDe
   }
 }
 
-CHFighterExplosion::~CHFighterExplosion() {
+CHFighterExplosion::~CHFighterExplosion() { Unload(); }
+
+void CHFighterExplosion::Unload() {
+  m_Active = false;
+  m_Loaded = false;
   delete m_Fire;
+  m_Fire = nullptr;
+  m_FireFade = nullptr;
   delete m_Main;
+  m_Main = nullptr;
+  m_Flash.Attach(nullptr);
+  m_FlashSprite = nullptr;
   for (int i = 0; i < kPieces; ++i) {
     delete m_Pieces[i];
     delete m_Smoke[i];
     delete m_Sparks[i];
-    for (auto& set : m_Streaks) delete set[i];
+    m_Pieces[i] = m_Smoke[i] = m_Sparks[i] = nullptr;
+    m_PieceFades[i] = nullptr;
+    m_SmokeTrail[i] = m_SmokePuffs[i] = m_SparkEmitters[i] = nullptr;
+    for (int s = 0; s < 3; ++s) {
+      delete m_Streaks[s][i];
+      m_Streaks[s][i] = nullptr;
+      m_StreakParts[s][i] = nullptr;
+      m_StreakFades[s][i] = nullptr;
+    }
   }
+  for (CHSoundBuffer*& metal : m_Metal) metal = nullptr;
 }
 
 HRESULT CHFighterExplosion::LoadDefinition(const std::string& file, CHGameObject** out) {
@@ -72,7 +90,8 @@ HRESULT CHFighterExplosion::LoadDefinition(const std::string& file, CHGameObject
 }
 
 HRESULT CHFighterExplosion::Init() {
-  m_Loaded = false;
+  m_Light.Release();
+  Unload();
   HRESULT hr = S_OK;
   char name[32];
   if (m_Style != -1) {

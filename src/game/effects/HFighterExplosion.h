@@ -35,6 +35,7 @@ class CHFighterExplosion : public CHObject {
   CHFighterExplosion& operator=(const CHFighterExplosion&) = delete;
 
   // Loads every definition and sound of the style; the first failure code.
+  // A second call stops the explosion and replaces what the first loaded.
   HRESULT Init() override;
   HRESULT Update(float dt) override;
 
@@ -69,6 +70,8 @@ class CHFighterExplosion : public CHObject {
   bool Grazed(int i) const { return m_Grazed[i] != 0; }
 
  private:
+  // Deletes every loaded object and forgets the parts found in them.
+  void Unload();
   HRESULT LoadDefinition(const std::string& file, CHGameObject** out);
   void Scatter(const D3DXVECTOR3& position, const CHEnemy* enemy);
   void ScatterPieces(bool attached);

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "EffectsFixture.h"
+#include "support/HeapInUse.h"
 #include "Halvo/core/HUtil.h"
 #include "Halvo/render/HPostEffects.h"
 #include "Halvo/scene/HGameObject.h"
@@ -18,6 +20,8 @@
 #include "game/effects/HDestroyerExplosion.h"
 #include "game/effects/HExplosionManager.h"
 #include "game/effects/HFighterExplosion.h"
+#include "game/effects/HVFX.h"
+#include "game/effects/HVFXManager.h"
 #include "game/enemies/HEnemy.h"
 #include "game/enemies/HEnemyBattery.h"
 #include "game/enemies/HEnemyBeamLasers.h"
@@ -332,6 +336,56 @@ TEST_F(ExplosionManagerTest, BonusStyleHasNoHazardNoFireAndItsOwnSound) {
   silent.Start(true, true);
   EXPECT_TRUE(g_CommandManager->GetSoundEvents().empty());
   EXPECT_EQ(Blasts(), 1);
+}
+
+// A second Init of a pool owner or of one pooled effect replaces what the
+// first made: the pools keep their sizes, and the first set is freed (the
+// heap holds one set, not two).
+class SecondInitTest : public EffectsFixture {};
+
+TEST_F(SecondInitTest, ASecondInitReplacesTheFirstSet) {
+  g_Settings.Gibs = true;
+  struct Case {
+    const char* name;
+    std::function<CHObject*()> make;
+    std::function<size_t(CHObject*)> pooled;  // objects in the owner's pools
+  };
+  const auto none = [](CHObject*) { return size_t{0}; };
+  const Case cases[] = {
+      {"explosion manager", [] { return new CHExplosionManager(); },
+       [](CHObject* o) {
+         auto* m = static_cast<CHExplosionManager*>(o);
+         size_t n = m->Markers().size();
+         for (int kind = 0; kind < CHExplosionManager::kFighterKinds; ++kind) n += m->GetFighterPool(kind).size();
+         for (int kind = 0; kind < CHExplosionManager::kDestroyerKinds; ++kind) n += m->GetDestroyerPool(kind).size();
+         return n;
+       }},
+      {"effect manager", [] { return new CHVFXManager(); },
+       [](CHObject* o) {
+         size_t n = 0;
+         for (int kind = 0; kind < HVFX_KINDS; ++kind) n += static_cast<CHVFXManager*>(o)->Pool(kind).size();
+         return n;
+       }},
+      {"fighter explosion", [] { return new CHFighterExplosion(0, false, true); }, none},
+      {"destroyer explosion", [] { return new CHDestroyerExplosion(0); }, none},
+      {"effect", [] { return new CHVFX(HVFX_PLASMA); }, none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<CHObject> object(c.make());
+    const size_t empty = testsupport::HeapInUse();
+    ASSERT_EQ(object->Init(), S_OK);
+    const size_t once = testsupport::HeapInUse();
+    ASSERT_GT(once, empty);
+    const size_t pooled = c.pooled(object.get());
+    ASSERT_EQ(object->Init(), S_OK);
+    EXPECT_EQ(c.pooled(object.get()), pooled);
+    const size_t twice = testsupport::HeapInUse();
+    // Without freeing, the second load adds a whole set again.
+    EXPECT_LT(twice, once + (once - empty) / 4)
+        << "the heap grew by " << static_cast<long long>(twice) - static_cast<long long>(once)
+        << " bytes; the first set took " << once - empty;
+  }
 }
 
 // Every random draw gives 0: each piece flies along -(1, 1, 1) from 5 units
