@@ -106,15 +106,11 @@ const std::vector<CHDestroyerExplosion*>& CHExplosionManager::GetDestroyerPool(i
 }
 
 CHFighterExplosion* CHExplosionManager::FindIdleFighterExplosion(const std::vector<CHFighterExplosion*>& pool) {
-  for (CHFighterExplosion* e : pool)
-    if (e->IsLoaded() && !e->IsActive()) return e;
-  return nullptr;
+  return CHExplosion::FindIdle(pool);
 }
 
 CHDestroyerExplosion* CHExplosionManager::FindIdleDestroyerExplosion(const std::vector<CHDestroyerExplosion*>& pool) {
-  for (CHDestroyerExplosion* e : pool)
-    if (e->IsLoaded() && !e->IsActive()) return e;
-  return nullptr;
+  return CHExplosion::FindIdle(pool);
 }
 
 void CHExplosionManager::ServeFighter(const std::string& command, const std::string& argument) {
