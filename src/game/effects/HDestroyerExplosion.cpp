@@ -2,43 +2,33 @@
 
 #include <algorithm>
 
-#include "Halvo/core/HCommandManager.h"
-#include "Halvo/render/HGraphics.h"
 #include "Halvo/scene/HGameObject.h"
 #include "Halvo/scene/HParticleSystem.h"
-#include "Halvo/scene/HSprite.h"
 #include "Halvo/scene/HTextureAnimation.h"
 #include "platform/HRandom.h"
 
-namespace {
-
-void Uniform(CHGameObject* object, float s) {
-  object->m_Scale = D3DXVECTOR3(s, s, s);
-  object->m_Dirty = true;
-  object->UpdateMatrix();
-}
-
-}  // namespace
-
 CHDestroyerExplosion::CHDestroyerExplosion(int style, CHDefinitionCache* definitions)
-    : CHObject("destroyerexplosion"), m_Definitions(definitions), m_Style(style) {}
+    : CHExplosion("destroyerexplosion", style, 2.0f, definitions) {}
 
-CHDestroyerExplosion::~CHDestroyerExplosion() {
-  delete m_Main;
-  delete m_Fire;
+CHDestroyerExplosion::~CHDestroyerExplosion() { Unload(); }
+
+void CHDestroyerExplosion::Unload() {
+  UnloadFlashAndFire();
   delete m_Blast;
+  m_Blast = nullptr;
+  m_BlastFade = nullptr;
   delete m_StaticCloud;
-  for (Debris& d : m_Debris) delete d.cloud;
-}
-
-HRESULT CHDestroyerExplosion::LoadDefinition(const std::string& file, CHGameObject** out) {
-  if (m_Definitions) return m_Definitions->Make(file, out);
-  CHDefinitionCache own;
-  return own.Make(file, out);
+  m_StaticCloud = nullptr;
+  for (Debris& d : m_Debris) {
+    delete d.cloud;
+    d.cloud = nullptr;
+    d.emitter = nullptr;
+  }
 }
 
 HRESULT CHDestroyerExplosion::Init() {
-  m_Loaded = false;
+  m_Light.Release();
+  Unload();
   HRESULT hr = S_OK;
   if (m_Style == 0 || m_Style == 1) {
     for (Debris& d : m_Debris) {
@@ -60,22 +50,13 @@ HRESULT CHDestroyerExplosion::Init() {
   if (m_Style == 1 && FAILED(hr = LoadDefinition("destroyer_particles.adf", &m_StaticCloud))) return hr;
   if (m_Style == 2) {
     if (FAILED(hr = LoadDefinition("blast.adf", &m_Blast))) return hr;
-    Uniform(m_Blast, 5.0f);
+    SetUniformScale(m_Blast, 5.0f);
     m_Blast->SetVisible(false);
     m_BlastFade = FindMovingTexture(m_Blast, "shield", "blast.adf");
   }
   if (FAILED(hr = LoadDefinition("exp6.adf", &m_Main))) return hr;
-  if (FAILED(hr = LoadDefinition("fire6_.adf", &m_Fire))) return hr;
-  m_FireFade = FindMovingTexture(m_Fire, "surf", "fire6_.adf");
-  if (!m_FireFade) return E_FAIL;
-  m_FireFade->SetFadeValue(0.0f);
-  m_Main->SetVisible(false);
-  m_Fire->SetVisible(false);
-  m_Flash.Attach(FindFrameAnimation(m_Main, "sprite0", "exp6.adf"));
-  m_FlashSprite = dynamic_cast<CHSprite*>(m_Main->GetPart("sprite1"));
-  if (!m_Flash.Attached()) return E_FAIL;
-  m_Loaded = true;
-  return S_OK;
+  if (FAILED(hr = LoadFire("fire6_.adf"))) return hr;
+  return FinishLoad("exp6.adf");
 }
 
 void CHDestroyerExplosion::Prepare(const D3DXVECTOR3& position, const D3DXVECTOR3& direction, unsigned emitLimit) {
@@ -103,42 +84,21 @@ void CHDestroyerExplosion::Prepare(const D3DXVECTOR3& position, const D3DXVECTOR
 }
 
 void CHDestroyerExplosion::Start(bool start) {
-  m_Growth = 2.0f;
-  if (!m_Loaded) start = false;
-  m_Active = start;
-  if (!start) {
-    if (m_Fire) m_Fire->SetVisible(false);
+  if (!Begin(start, 2.0f)) {
     if (m_Blast) m_Blast->SetVisible(false);
     return;
   }
-  if (m_Style == 0 || m_Style == 2) {
-    Uniform(m_Fire, 1.0f);
-    m_Fire->SetVisible(true);
-    m_FireFade->SetFadeMax(255.0f);
-    m_FireFade->SetFadeValue(255.0f);
-    m_FireFade->StartFade(true, -100.0f);
-  }
+  if (m_Style == 0 || m_Style == 2) ShowFire(1.0f, -100.0f);
   if (m_Blast) {
-    Uniform(m_Blast, 5.0f);
+    SetUniformScale(m_Blast, 5.0f);
     m_Blast->SetVisible(true);
     if (m_BlastFade) {
-      m_BlastFade->SetFadeMax(255.0f);
-      m_BlastFade->SetFadeValue(255.0f);
-      m_BlastFade->StartFade(true, -150.0f);
+      FadeFromFull(m_BlastFade, -150.0f);
       m_BlastFade->m_OffsetU = m_BlastFade->m_OffsetV = 0.0f;
     }
   }
-  m_Main->SetVisible(true);
-  m_Flash.Restart();
-  if (m_FlashSprite) m_FlashSprite->SetSize(200.0f, 200.0f);
-  m_Light.Take(m_Main->GetPosition(), D3DXCOLOR(1.0f, 1.0f, 1.0f, 1.0f), 40.0f);
-  if (g_CommandManager) {
-    const D3DXVECTOR3 p = m_Main->GetPosition();
-    const D3DXVECTOR3 eye = g_Graphics ? *g_Graphics->GetCameraPosition() : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-    const D3DXVECTOR3 q = p + 32.0f * SafeNormalize(eye - p);
-    g_CommandManager->AddEnemyShot(p, q, 0.1f, 9, 0, "0", 1);
-  }
-  m_Time = 0.0f;
+  ShowFlash(200.0f, 40.0f);
+  AddBlast(32.0f);
 }
 
 HRESULT CHDestroyerExplosion::Update(float dt) {
@@ -157,42 +117,17 @@ HRESULT CHDestroyerExplosion::Update(float dt) {
   }
   m_Main->SetPosition(m_Position);
   m_Growth += 5.0f * dt;
-  if (m_Style == 0 || m_Style == 2) {
-    const float s = m_Fire->m_Scale.x + m_Growth * dt;
-    m_Fire->m_Scale = D3DXVECTOR3(s, s, s);
-    D3DXMATRIX scaling, translation, world;
-    D3DXMatrixScaling(&scaling, s, s, s);
-    D3DXMatrixTranslation(&translation, m_Position.x, m_Position.y, m_Position.z);
-    D3DXMatrixMultiply(&world, &scaling, &translation);
-    m_Fire->SetWorldMatrix(world);
-  }
-  if (m_Blast) {
-    const float s = m_Blast->m_Scale.x + m_Growth * dt;
-    m_Blast->m_Scale = D3DXVECTOR3(s, s, s);
-    D3DXMATRIX scaling, translation, world;
-    D3DXMatrixScaling(&scaling, s, s, s);
-    D3DXMatrixTranslation(&translation, m_Position.x, m_Position.y, m_Position.z);
-    const D3DXMATRIX rotation = RotationOntoDirection(m_Direction);
-    D3DXMatrixMultiply(&world, &scaling, &rotation);
-    D3DXMatrixMultiply(&world, &world, &translation);
-    m_Blast->SetWorldMatrix(world);
-  }
-  if (m_FlashSprite) {
-    const float size = std::max(0.0f, m_FlashSprite->m_HalfWidth - 200.0f * dt);
-    m_FlashSprite->SetSize(size, size);
-  }
-  if (m_Flash.Finished()) {
-    // Hidden once played, also when no light was free.
-    m_Main->SetVisible(false);
-    m_Light.Release();
-  } else if (m_Light.Held()) {
+  if (m_Style == 0 || m_Style == 2) Grow(m_Fire, m_Growth, dt, m_Position, nullptr);
+  if (m_Blast) Grow(m_Blast, m_Growth, dt, m_Position, &m_Direction);
+  ShrinkFlashSprite(200.0f * dt);
+  // While the flash plays the light dims with the fire.
+  if (!EndFlash() && m_Light.Held()) {
     const float f = m_FireFade->m_Alpha / 64.0f;
     m_Light.Set(m_Main->GetPosition(), D3DXCOLOR(f, f, f, 1.0f), 40.0f);
   }
   if (m_Style == 0 || m_Style == 2) m_Fire->Update(dt);
   if (m_Blast) m_Blast->Update(dt);
   if (m_StaticCloud) m_StaticCloud->Update(dt);
-  m_Flash.Advance(dt);
-  m_Main->Update(dt);
+  UpdateFlash(dt);
   return S_OK;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/HMath.h"
 #include "platform/HResult.h"
@@ -97,6 +98,13 @@ class CHEffectLight {
   int m_Index = -1;
   uint64_t m_Ticket = 0;
 };
+
+// Deletes every object of a pool and empties it.
+template <class Object>
+void DeleteAll(std::vector<Object*>& pool) {
+  for (Object* object : pool) delete object;
+  pool.clear();
+}
 
 // Empties an emitter and sends `limit` particles along `direction` from where
 // it stands now (not from where it stood before it was emptied).

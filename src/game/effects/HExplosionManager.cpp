@@ -48,15 +48,16 @@ CHEnemy* FindEnemy(const std::string& handle, const char* box) {
 
 CHExplosionManager::CHExplosionManager() : CHObject("explosionmanager") {}
 
-CHExplosionManager::~CHExplosionManager() {
-  for (auto& pool : m_FighterPools)
-    for (CHFighterExplosion* e : pool) delete e;
-  for (auto& pool : m_DestroyerPools)
-    for (CHDestroyerExplosion* e : pool) delete e;
-  for (CHGameObject* m : m_Markers) delete m;
+CHExplosionManager::~CHExplosionManager() { Clear(); }
+
+void CHExplosionManager::Clear() {
+  for (auto& pool : m_FighterPools) DeleteAll(pool);
+  for (auto& pool : m_DestroyerPools) DeleteAll(pool);
+  DeleteAll(m_Markers);
 }
 
 HRESULT CHExplosionManager::Init() {
+  Clear();
   // Every definition is read once; each explosion gets its own copies.
   CHDefinitionCache definitions;
   for (int pass = 0; pass < kPoolSize; ++pass) {
@@ -105,15 +106,11 @@ const std::vector<CHDestroyerExplosion*>& CHExplosionManager::GetDestroyerPool(i
 }
 
 CHFighterExplosion* CHExplosionManager::FindIdleFighterExplosion(const std::vector<CHFighterExplosion*>& pool) {
-  for (CHFighterExplosion* e : pool)
-    if (e->IsLoaded() && !e->IsActive()) return e;
-  return nullptr;
+  return CHExplosion::FindIdle(pool);
 }
 
 CHDestroyerExplosion* CHExplosionManager::FindIdleDestroyerExplosion(const std::vector<CHDestroyerExplosion*>& pool) {
-  for (CHDestroyerExplosion* e : pool)
-    if (e->IsLoaded() && !e->IsActive()) return e;
-  return nullptr;
+  return CHExplosion::FindIdle(pool);
 }
 
 void CHExplosionManager::ServeFighter(const std::string& command, const std::string& argument) {

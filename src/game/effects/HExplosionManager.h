@@ -32,7 +32,8 @@ class CHExplosionManager : public CHObject {
   CHExplosionManager(const CHExplosionManager&) = delete;
   CHExplosionManager& operator=(const CHExplosionManager&) = delete;
 
-  // Fills the pools and the markers; always succeeds.
+  // Fills the pools and the markers (a second call replaces the first set);
+  // always succeeds.
   HRESULT Init() override;
   // Updates every explosion and marker, then serves this frame's requests.
   HRESULT Update(float dt) override;
@@ -49,6 +50,8 @@ class CHExplosionManager : public CHObject {
   void ServeFighter(const std::string& command, const std::string& argument);
   void ServeDestroyer(const std::string& command, const std::string& argument);
   void ShowMarker(const D3DXVECTOR3& position, const D3DXVECTOR3& direction);
+  // Deletes every pooled explosion and marker.
+  void Clear();
 
   std::vector<CHFighterExplosion*> m_FighterPools[kFighterKinds];
   std::vector<CHDestroyerExplosion*> m_DestroyerPools[kDestroyerKinds];

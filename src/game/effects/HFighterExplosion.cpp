@@ -13,19 +13,13 @@
 #include "Halvo/scene/HAutoSprite.h"
 #include "Halvo/scene/HGameObject.h"
 #include "Halvo/scene/HParticleSystem.h"
-#include "Halvo/scene/HSprite.h"
 #include "Halvo/scene/HTextureAnimation.h"
+#include "game/enemies/HEnemy.h"
 #include "platform/HRandom.h"
 
 namespace {
 
 const D3DXVECTOR3 kZero(0.0f, 0.0f, 0.0f);
-
-D3DXVECTOR3 CameraPosition() { return g_Graphics ? *g_Graphics->GetCameraPosition() : kZero; }
-
-void Show(CHGameObject* object, bool visible) {
-  if (object) object->SetVisible(visible);
-}
 
 void MoveTo(CHGameObject* object, const D3DXVECTOR3& p) {
   if (object) object->SetPosition(p);
@@ -37,13 +31,10 @@ void StartFade(CHTextureMove* fade, float rate) {
   fade->StartFade(true, rate);
 }
 
-
 }  // namespace
 
 CHFighterExplosion::CHFighterExplosion(int style, bool silent, bool debris, CHDefinitionCache* definitions)
-    : CHObject("fighterexplosion"),
-      m_Definitions(definitions),
-      m_Style(style),
+    : CHExplosion("fighterexplosion", style, 3.0f, definitions),
       m_Silent(silent),
       m_Debris(debris && g_Settings.Gibs) {
   for (int i = 0; i < kPieces; ++i) {
@@ -52,33 +43,33 @@ CHFighterExplosion::CHFighterExplosion(int style, bool silent, bool debris, CHDe
   }
 }
 
-CHFighterExplosion::~CHFighterExplosion() {
-  delete m_Fire;
-  delete m_Main;
+CHFighterExplosion::~CHFighterExplosion() { Unload(); }
+
+void CHFighterExplosion::Unload() {
+  UnloadFlashAndFire();
   for (int i = 0; i < kPieces; ++i) {
     delete m_Pieces[i];
     delete m_Smoke[i];
     delete m_Sparks[i];
-    for (auto& set : m_Streaks) delete set[i];
+    m_Pieces[i] = m_Smoke[i] = m_Sparks[i] = nullptr;
+    m_PieceFades[i] = nullptr;
+    m_SmokeTrail[i] = m_SmokePuffs[i] = m_SparkEmitters[i] = nullptr;
+    for (int s = 0; s < 3; ++s) {
+      delete m_Streaks[s][i];
+      m_Streaks[s][i] = nullptr;
+      m_StreakParts[s][i] = nullptr;
+      m_StreakFades[s][i] = nullptr;
+    }
   }
-}
-
-HRESULT CHFighterExplosion::LoadDefinition(const std::string& file, CHGameObject** out) {
-  if (m_Definitions) return m_Definitions->Make(file, out);
-  CHDefinitionCache own;
-  return own.Make(file, out);
+  for (CHSoundBuffer*& metal : m_Metal) metal = nullptr;
 }
 
 HRESULT CHFighterExplosion::Init() {
-  m_Loaded = false;
+  m_Light.Release();
+  Unload();
   HRESULT hr = S_OK;
   char name[32];
-  if (m_Style != -1) {
-    if (FAILED(hr = LoadDefinition("fire6.adf", &m_Fire))) return hr;
-    m_FireFade = FindMovingTexture(m_Fire, "surf", "fire6.adf");
-    if (!m_FireFade) return E_FAIL;
-    m_FireFade->SetFadeValue(0.0f);
-  }
+  if (m_Style != -1 && FAILED(hr = LoadFire("fire6.adf"))) return hr;
   if (m_Debris) {
     for (int i = 0; i < kPieces; ++i) {
       std::snprintf(name, sizeof name, "light%d.adf", HRand() % 2 + 1);
@@ -130,18 +121,12 @@ HRESULT CHFighterExplosion::Init() {
       }
     }
   }
-  Show(m_Fire, false);
-  m_Main->SetVisible(false);
-  m_Flash.Attach(FindFrameAnimation(m_Main, "sprite0", mainFile));
-  m_FlashSprite = dynamic_cast<CHSprite*>(m_Main->GetPart("sprite1"));
-  if (!m_Flash.Attached()) return E_FAIL;
-  m_Loaded = true;
-  return S_OK;
+  return FinishLoad(mainFile);
 }
 
-void CHFighterExplosion::AttachTo(const CHGameObject* object) {
-  if (!object) return;
-  Scatter(object->GetPosition(), object);
+void CHFighterExplosion::AttachTo(const CHEnemy* enemy) {
+  if (!enemy) return;
+  Scatter(enemy->GetPosition(), enemy);
 }
 
 void CHFighterExplosion::PlaceAt(float x, float y, float z, const D3DXVECTOR3* /*direction*/) {
@@ -152,15 +137,15 @@ void CHFighterExplosion::SetStreak(CHAutoSprite* streak, const D3DXVECTOR3& a, c
   if (streak) streak->SetPoints(&a, &b);
 }
 
-void CHFighterExplosion::Scatter(const D3DXVECTOR3& position, const CHGameObject* object) {
+void CHFighterExplosion::Scatter(const D3DXVECTOR3& position, const CHEnemy* enemy) {
   if (m_Active || !m_Loaded) return;
   m_Position = position;
   MoveTo(m_Main, position);
-  if (object) {
+  if (enemy) {
     MoveTo(m_Fire, position);
-    // The fire faces along the object's own z axis.
-    const D3DXMATRIX& w = object->GetWorldMatrix();
-    m_FireOrientation = SafeNormalize(D3DXVECTOR3(w._31, w._32, w._33));
+    // The fire faces along the enemy's own z axis: a fighter keeps its turn
+    // in its parts, not in its world matrix.
+    m_FireOrientation = enemy->FacingZ();
   }
   if (!m_Debris) return;
   for (int i = 0; i < kPieces; ++i) {
@@ -170,7 +155,7 @@ void CHFighterExplosion::Scatter(const D3DXVECTOR3& position, const CHGameObject
     if (m_StreakFades[1][i]) StartFade(m_StreakFades[1][i], -(255.0f + static_cast<float>(HRand() % 100)));
     SetStreak(m_StreakParts[1][i], position, position + 100.0f * m_StreakRandom[1][i]);
   }
-  if (m_Style != -1) ScatterPieces(object != nullptr);
+  if (m_Style != -1) ScatterPieces(enemy != nullptr);
 }
 
 void CHFighterExplosion::ScatterPieces(bool attached) {
@@ -205,36 +190,16 @@ void CHFighterExplosion::ScatterPieces(bool attached) {
 }
 
 void CHFighterExplosion::Start(bool start, bool sound) {
-  m_FireGrowth = 3.0f;
-  if (!m_Loaded) start = false;
-  m_Active = start;
-  if (!start) {
-    Show(m_Fire, false);
-    return;
-  }
+  if (!Begin(start, 3.0f)) return;
   m_FlashPending = true;
   m_GrazingClosed = false;
-  if (m_Style != -1) {
-    m_Fire->m_Scale = D3DXVECTOR3(0.02f, 0.02f, 0.02f);
-    m_Fire->m_Dirty = true;
-    m_Fire->UpdateMatrix();
-    m_Fire->SetVisible(true);
-    m_FireFade->SetFadeMax(255.0f);
-    StartFade(m_FireFade, -455.0f);
-  }
-  m_Main->SetVisible(true);
+  if (m_Style != -1) ShowFire(0.02f, -455.0f);
+  // The bonus style shows no flash sequence, only its glare sprite.
   if (m_Style == -1) {
     if (CHSceneObject* flash = m_Main->GetPart("sprite0")) flash->SetVisibleRecursive(false);
   }
-  m_Flash.Restart();
-  if (m_FlashSprite) m_FlashSprite->SetSize(m_Debris ? 64.0f : 32.0f, m_Debris ? 64.0f : 32.0f);
-  m_Light.Take(m_Main->GetPosition(), D3DXCOLOR(1.0f, 1.0f, 1.0f, 1.0f), 6.0f);
-  if (m_Style != -1 && g_CommandManager) {
-    const D3DXVECTOR3 p = m_Main->GetPosition();
-    const D3DXVECTOR3 q = p + 64.0f * SafeNormalize(CameraPosition() - p);
-    g_CommandManager->AddEnemyShot(p, q, 0.1f, 9, 0, "0", 1);
-  }
-  m_Time = 0.0f;
+  ShowFlash(m_Debris ? 64.0f : 32.0f, 6.0f);
+  if (m_Style != -1) AddBlast(64.0f);
   if (!m_Silent && sound && g_CommandManager)
     g_CommandManager->AddSoundEvent(m_Style == -1 ? "bonus_exp" : "fighter_exp", m_Position, 1);
 }
@@ -260,12 +225,9 @@ void CHFighterExplosion::Graze(int i) {
   m_Sparks[i]->SetPosition(0.6f * p);
   m_Sparks[i]->SetVisible(true);
   RestartEmitter(m_SparkEmitters[i], 4.0f * m_PieceDirection[i], 20 * (HRand() % 3 + 1));
-  if (g_CommandManager) {
-    const D3DXVECTOR3 d = SafeNormalize(CameraPosition() - p);
-    const D3DXVECTOR3 q = p + 10.0f * d;
-    const D3DXVECTOR3 s = 2.0f * p - 5.0f * q;
-    g_CommandManager->AddEnemyShot(s, q, 0.1f, 9, 0, "0", 1);
-  }
+  const D3DXVECTOR3 d = SafeNormalize(CameraPosition() - p);
+  const D3DXVECTOR3 q = p + 10.0f * d;
+  AddHazard(2.0f * p - 5.0f * q, q);
   m_Grazed[i] = 1;
 }
 
@@ -345,36 +307,11 @@ HRESULT CHFighterExplosion::Update(float dt) {
   if (m_Style != -1) MoveTo(m_Fire, m_Position);
   MoveTo(m_Main, m_Position);
 
-  m_FireGrowth += e;
-  if (m_Style != -1) {
-    const float s = m_Fire->m_Scale.x + m_FireGrowth * e;
-    m_Fire->m_Scale = D3DXVECTOR3(s, s, s);
-    D3DXMATRIX scaling, translation, world;
-    D3DXMatrixScaling(&scaling, s, s, s);
-    D3DXMatrixTranslation(&translation, m_Position.x, m_Position.y, m_Position.z);
-    const D3DXMATRIX rotation = RotationOntoDirection(m_FireOrientation);
-    D3DXMatrixMultiply(&world, &scaling, &rotation);
-    D3DXMatrixMultiply(&world, &world, &translation);
-    m_Fire->SetWorldMatrix(world);
-  }
-
-  if (m_FlashSprite) {
-    const float shrink = e * 284.0f * (m_Style == -1 ? 2.0f : 1.0f);
-    const float size = std::max(0.0f, m_FlashSprite->m_HalfWidth - shrink);
-    m_FlashSprite->SetSize(size, size);
-  }
-
-  // The flash has played: hide it (also when no light was free, so its last
-  // frame does not hang in the air) and give the light back.
-  if (m_Flash.Finished() && m_Main->IsVisible()) {
-    m_Main->SetVisible(false);
-    m_Light.Release();
-  } else if (m_Flash.Finished()) {
-    m_Light.Release();
-  }
-
+  m_Growth += e;
+  if (m_Style != -1) Grow(m_Fire, m_Growth, e, m_Position, &m_FireOrientation);
+  ShrinkFlashSprite(e * 284.0f * (m_Style == -1 ? 2.0f : 1.0f));
+  EndFlash();
   if (m_Style != -1) m_Fire->Update(e);
-  m_Flash.Advance(e);
-  m_Main->Update(e);
+  UpdateFlash(e);
   return S_OK;
 }

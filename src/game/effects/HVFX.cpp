@@ -51,11 +51,26 @@ CHVFX::CHVFX(int kind, CHDefinitionCache* definitions) : CHObject(), m_Definitio
   for (D3DXVECTOR3& s : m_RaySpread) s = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
 }
 
-CHVFX::~CHVFX() {
+CHVFX::~CHVFX() { Unload(); }
+
+void CHVFX::Unload() {
+  m_Loaded = false;
   delete m_Flash;
+  m_Flash = nullptr;
+  m_FlashClock.Attach(nullptr);
   delete m_Fire;
+  m_Fire = nullptr;
+  m_FireFade = nullptr;
   delete m_Sparks;
-  for (CHGameObject* ray : m_Rays) delete ray;
+  m_Sparks = nullptr;
+  m_Emitter = nullptr;
+  for (int i = 0; i < kMaxRays; ++i) {
+    delete m_Rays[i];
+    m_Rays[i] = nullptr;
+    m_RayParts[i] = nullptr;
+    m_RayFades[i] = nullptr;
+  }
+  m_RayCount = 0;
 }
 
 const char* CHVFX::KindName(int kind) { return ValidKind(kind) ? kKinds[kind].name : ""; }
@@ -76,7 +91,8 @@ HRESULT CHVFX::LoadDefinition(const std::string& file, CHGameObject** out) {
 }
 
 HRESULT CHVFX::Init() {
-  m_Loaded = false;
+  m_Light.Release();
+  Unload();
   if (!ValidKind(m_Kind)) return S_OK;
   const KindData& k = kKinds[m_Kind];
   m_LightColour = m_Kind == HVFX_LASER3 ? D3DXCOLOR(132.0f / 255.0f, 222.0f / 255.0f, 1.0f, 1.0f)

@@ -47,6 +47,7 @@ class CHVFX : public CHObject {
   // The kind of a command name (exact, case-sensitive), or -1.
   static int KindOf(const std::string& name);
 
+  // Loads the kind's definitions; a second call replaces what the first loaded.
   HRESULT Init() override;
   HRESULT Update(float dt) override;
   void Start(const D3DXVECTOR3& position, const D3DXVECTOR3& direction);
@@ -71,6 +72,8 @@ class CHVFX : public CHObject {
 
  private:
   HRESULT LoadDefinition(const std::string& file, CHGameObject** out);
+  // Deletes every loaded object and forgets the parts found in them.
+  void Unload();
   bool SparkKind() const;
   bool RocketKind() const;
 

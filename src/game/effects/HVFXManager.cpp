@@ -11,12 +11,14 @@ const std::vector<CHVFX*> kNoEffects;
 
 CHVFXManager::CHVFXManager() : CHObject() {}
 
-CHVFXManager::~CHVFXManager() {
-  for (auto& pool : m_Pools)
-    for (CHVFX* effect : pool) delete effect;
+CHVFXManager::~CHVFXManager() { Clear(); }
+
+void CHVFXManager::Clear() {
+  for (auto& pool : m_Pools) DeleteAll(pool);
 }
 
 HRESULT CHVFXManager::Init() {
+  Clear();
   CHDefinitionCache definitions;
   for (int kind = 0; kind < HVFX_KINDS; ++kind) {
     for (int i = 0; i < kPoolSize; ++i) {

@@ -19,6 +19,7 @@ class CHVFXManager : public CHObject {
   CHVFXManager(const CHVFXManager&) = delete;
   CHVFXManager& operator=(const CHVFXManager&) = delete;
 
+  // Fills the pools; a second call replaces the first set.
   HRESULT Init() override;
   HRESULT Update(float dt) override;
   // Carries out one request: starts the first idle effect of the kind.
@@ -28,5 +29,8 @@ class CHVFXManager : public CHObject {
   const std::vector<CHVFX*>& Pool(int kind) const;
 
  private:
+  // Deletes every pooled effect.
+  void Clear();
+
   std::vector<CHVFX*> m_Pools[HVFX_KINDS];
 };

@@ -49,6 +49,8 @@ class CHDestroyer : public CHEnemy {
   void SetEngineSound(float life, float shield, float ignored);
   // Turns the ship from its model heading (-x) onto the unit direction.
   void SetDirection(const D3DXVECTOR3& direction);
+  // The destroyer is turned through its parts: its rotation is their turn.
+  D3DXMATRIX PartsTurn() const override { return m_Rotation; }
 
   // The flight step, the engines with the display marks and engagement, and
   // the player's shots against the target engine.

@@ -1,6 +1,7 @@
 #include "game/enemies/HEnemy.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "game/enemies/HEnemyRegistry.h"
 #include "game/shell/HGameState.h"
@@ -14,6 +15,22 @@ CHEnemy::~CHEnemy() {
   // A deleted enemy never stays in the released list or in the lightning hold.
   g_Enemies.erase(std::remove(g_Enemies.begin(), g_Enemies.end(), this), g_Enemies.end());
   if (g_LightningTarget == m_Handle) g_LightningTarget = 0;
+}
+
+D3DXMATRIX CHEnemy::PartsTurn() const {
+  D3DXMATRIX identity;
+  D3DXMatrixIdentity(&identity);
+  return identity;
+}
+
+D3DXVECTOR3 CHEnemy::FacingZ() const {
+  const D3DXVECTOR3 z(0.0f, 0.0f, 1.0f);
+  const D3DXMATRIX turn = PartsTurn();
+  D3DXVECTOR3 local, world;
+  D3DXVec3TransformNormal(&local, &z, &turn);
+  D3DXVec3TransformNormal(&world, &local, &m_World);
+  const float length = D3DXVec3Length(&world);
+  return length > 1e-12f && std::isfinite(length) ? world / length : z;
 }
 
 D3DXVECTOR4 ShotRayDirection(const D3DXVECTOR3& direction) {

@@ -31,6 +31,14 @@ class CHEnemy : public CHGameObject {
   // life. Enemies that take no contacts ignore it.
   virtual void Destroy(const D3DXVECTOR3& point, const D3DXVECTOR3& direction, float factor) {}
 
+  // The turn the enemy's parts carry inside its world matrix. Fighters and
+  // destroyers steer by turning their parts and leave yaw, pitch and roll at
+  // 0; an enemy turned by its angles alone has the identity here.
+  virtual D3DXMATRIX PartsTurn() const;
+  // Where the enemy's own +z axis points in the world, as it is drawn (its
+  // parts' turn, then its world matrix), at unit length.
+  D3DXVECTOR3 FacingZ() const;
+
   // Destroyed (killed, possibly still exploding).
   uint8_t m_Destroyed = 0;
   // Destroyed and finished exploding, or departed.

@@ -56,6 +56,8 @@ class CHFighter : public CHEnemy {
   // One contact: the spark is shown at `point`, the fighter is pushed along
   // the unit `direction` and loses `damage` of its maximum shield or life.
   void Destroy(const D3DXVECTOR3& point, const D3DXVECTOR3& direction, float damage) override;
+  // The fighter steers by turning its parts: its rotation is their turn.
+  D3DXMATRIX PartsTurn() const override { return m_Rotation; }
   // Dodge vector of the path following; carries out contacts on the way.
   D3DXVECTOR3 AvoidShips();
   // Tests the player's shots of this frame against the fighter.

@@ -3,11 +3,15 @@
 // the run of the fighter and destroyer explosions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "EffectsFixture.h"
+#include "support/HeapInUse.h"
 #include "Halvo/core/HUtil.h"
 #include "Halvo/render/HPostEffects.h"
 #include "Halvo/scene/HGameObject.h"
@@ -16,7 +20,11 @@
 #include "game/effects/HDestroyerExplosion.h"
 #include "game/effects/HExplosionManager.h"
 #include "game/effects/HFighterExplosion.h"
+#include "game/effects/HVFX.h"
+#include "game/effects/HVFXManager.h"
 #include "game/enemies/HEnemy.h"
+#include "game/enemies/HEnemyBattery.h"
+#include "game/enemies/HEnemyBeamLasers.h"
 
 namespace {
 
@@ -241,7 +249,7 @@ TEST_F(ExplosionManagerTest, AFighterExplosionEndsAfterSevenSecondsOnceFadedAndD
   const CHEnemyShot& blast = g_CommandManager->GetEnemyShots().back();
   EXPECT_FLOAT_EQ(blast.start.x, 50.0f);
   EXPECT_NEAR(blast.end.x, -14.0f, 1e-4f);
-  EXPECT_EQ(blast.number, 9);
+  EXPECT_EQ(blast.number, HBLAST_SHOT_ID);
   EXPECT_EQ(blast.replyChannel, 0);
   bool lightGone = false;
   float t = 0.0f;
@@ -259,6 +267,51 @@ TEST_F(ExplosionManagerTest, AFighterExplosionEndsAfterSevenSecondsOnceFadedAndD
   EXPECT_NEAR(t, 7.0f / 1.5f, 0.1f);
   EXPECT_FALSE(e->Fire()->IsVisible());
   EXPECT_EQ(LightsOn(), 0);
+}
+
+TEST_F(ExplosionManagerTest, TheShipsAnswerToABlastNeverCutsABatterysShot) {
+  Manager();
+  // Every random draw gives 0: the fighter explosion's pieces fly through
+  // the ship and graze it, adding hazards of their own.
+  HSetRandomSource([] { return 0; });
+  const float k = 10.0f / std::sqrt(3.0f);
+  g_CommandManager->Post("f_exp", "pos", "2," + std::to_string(k) + "," + std::to_string(k) + "," +
+                                             std::to_string(k) + ",0,0,0,1,1", 0);
+  g_CommandManager->Post("d_exp", "pos", "0,0,40,0,0,0,1", 0);
+  std::vector<CHEnemyShot> blasts;
+  for (int frame = 0; frame < 60; ++frame) {
+    Manager().Update(0.02f);
+    for (const CHEnemyShot& shot : g_CommandManager->GetEnemyShots())
+      if (shot.tag == "0" && shot.frames == 1) blasts.push_back(shot);
+    EndFrame();
+  }
+  ASSERT_GE(blasts.size(), 3u) << "two blasts and at least one graze";
+  for (const CHEnemyShot& blast : blasts) {
+    EXPECT_EQ(blast.number, HBLAST_SHOT_ID);
+    EXPECT_EQ(blast.replyChannel, 0);
+  }
+  // A beam in flight whose battery took id 9 (ids count up over the whole
+  // run, so some battery does).
+  const int32_t counted = g_BatteryCount;
+  g_BatteryCount = 9;
+  CHEnemyBeamLasers beam(0);
+  ASSERT_EQ(beam.Load(), S_OK);
+  g_BatteryCount = std::max(counted, g_BatteryCount);
+  ASSERT_EQ(beam.Id(), 9);
+  beam.Fire(D3DXVECTOR3(0.0f, 0.0f, -200.0f), D3DXVECTOR3(0.0f, 0.0f, -3.0f));
+  ASSERT_EQ(beam.Update(0.01f), S_OK);
+  ASSERT_TRUE(beam.m_Alive);
+  EndFrame();
+  // The ship answers every blast that strikes it as it answers any hazard:
+  // the record's id on "cease_fire" and its reply digit.
+  for (const CHEnemyShot& blast : blasts) {
+    char mailbox[24], number[16];
+    std::snprintf(mailbox, sizeof mailbox, "cease_fire%d", blast.replyChannel);
+    std::snprintf(number, sizeof number, "%d", blast.number);
+    g_CommandManager->Post(mailbox, number, "0,0,0", 0);
+  }
+  ASSERT_EQ(beam.Update(0.01f), S_OK);
+  EXPECT_TRUE(beam.m_Alive) << "a blast's answer cut the beam";
 }
 
 TEST_F(ExplosionManagerTest, BonusStyleHasNoHazardNoFireAndItsOwnSound) {
@@ -283,6 +336,56 @@ TEST_F(ExplosionManagerTest, BonusStyleHasNoHazardNoFireAndItsOwnSound) {
   silent.Start(true, true);
   EXPECT_TRUE(g_CommandManager->GetSoundEvents().empty());
   EXPECT_EQ(Blasts(), 1);
+}
+
+// A second Init of a pool owner or of one pooled effect replaces what the
+// first made: the pools keep their sizes, and the first set is freed (the
+// heap holds one set, not two).
+class SecondInitTest : public EffectsFixture {};
+
+TEST_F(SecondInitTest, ASecondInitReplacesTheFirstSet) {
+  g_Settings.Gibs = true;
+  struct Case {
+    const char* name;
+    std::function<CHObject*()> make;
+    std::function<size_t(CHObject*)> pooled;  // objects in the owner's pools
+  };
+  const auto none = [](CHObject*) { return size_t{0}; };
+  const Case cases[] = {
+      {"explosion manager", [] { return new CHExplosionManager(); },
+       [](CHObject* o) {
+         auto* m = static_cast<CHExplosionManager*>(o);
+         size_t n = m->Markers().size();
+         for (int kind = 0; kind < CHExplosionManager::kFighterKinds; ++kind) n += m->GetFighterPool(kind).size();
+         for (int kind = 0; kind < CHExplosionManager::kDestroyerKinds; ++kind) n += m->GetDestroyerPool(kind).size();
+         return n;
+       }},
+      {"effect manager", [] { return new CHVFXManager(); },
+       [](CHObject* o) {
+         size_t n = 0;
+         for (int kind = 0; kind < HVFX_KINDS; ++kind) n += static_cast<CHVFXManager*>(o)->Pool(kind).size();
+         return n;
+       }},
+      {"fighter explosion", [] { return new CHFighterExplosion(0, false, true); }, none},
+      {"destroyer explosion", [] { return new CHDestroyerExplosion(0); }, none},
+      {"effect", [] { return new CHVFX(HVFX_PLASMA); }, none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<CHObject> object(c.make());
+    const size_t empty = testsupport::HeapInUse();
+    ASSERT_EQ(object->Init(), S_OK);
+    const size_t once = testsupport::HeapInUse();
+    ASSERT_GT(once, empty);
+    const size_t pooled = c.pooled(object.get());
+    ASSERT_EQ(object->Init(), S_OK);
+    EXPECT_EQ(c.pooled(object.get()), pooled);
+    const size_t twice = testsupport::HeapInUse();
+    // Without freeing, the second load adds a whole set again.
+    EXPECT_LT(twice, once + (once - empty) / 4)
+        << "the heap grew by " << static_cast<long long>(twice) - static_cast<long long>(once)
+        << " bytes; the first set took " << once - empty;
+  }
 }
 
 // Every random draw gives 0: each piece flies along -(1, 1, 1) from 5 units

@@ -8,6 +8,8 @@
 #include "Halvo/scene/HSceneObject.h"
 #include "Halvo/scene/HTail.h"
 #include "Halvo/scene/HTextureAnimation.h"
+#include "game/effects/HExplosionManager.h"
+#include "game/effects/HFighterExplosion.h"
 #include "game/enemies/HEnemyLasers.h"
 #include "unit/game/enemies/FighterTestSupport.h"
 
@@ -358,6 +360,43 @@ TEST_F(FighterTest, DyingFighterAsksForTheExplosionOfItsType) {
       EXPECT_EQ(f[4], 0.0f);
     }
   }
+}
+
+TEST_F(FighterTest, TheFinalFireballFacesTheWayTheFighterHasTurned) {
+  HSetRandomSource([] { return 0; });
+  g_Settings.Gibs = true;
+  CHExplosionManager explosions;
+  ASSERT_EQ(explosions.Init(), S_OK);
+  // Heading -x between the bands, with a path that climbs along +z: the
+  // fighter turns its nose up a quarter turn, so its own z axis (its top)
+  // comes to face +x.
+  const D3DXVECTOR3 at(45.0f, 0.0f, -3.0f);
+  auto path = StraightPath(at, D3DXVECTOR3(0.0f, 0.0f, 1.0f));
+  auto fighter = Launch(0, at);
+  fighter->m_Path = path.get();
+  fighter->m_Armed = 0;
+  for (int frame = 0; frame < 100; ++frame) {
+    ASSERT_EQ(fighter->Update(0.05f), S_OK);
+    EndFrame();
+  }
+  ASSERT_GT(fighter->m_FlightDir.z, 0.999f) << "climbing";
+  const D3DXVECTOR3 top = fighter->m_Up;
+  ASSERT_GT(top.x, 0.999f);
+  // The request the fighter sends for its final explosion.
+  m_Commands.Post("f_exp", "object", "2," + std::to_string(fighter->Handle()) + ",0,0,0,1,1", 0);
+  explosions.Update(0.0f);
+  CHFighterExplosion* e = explosions.GetFighterPool(2)[0];
+  ASSERT_TRUE(e->IsActive());
+  EXPECT_NEAR(e->FireOrientation().x, top.x, 1e-3f);
+  EXPECT_NEAR(e->FireOrientation().y, top.y, 1e-3f);
+  EXPECT_NEAR(e->FireOrientation().z, top.z, 1e-3f);
+  // The fire is drawn that way: its +z axis lies along the fighter's top.
+  EndFrame();
+  explosions.Update(0.05f);
+  const D3DXMATRIX& w = e->Fire()->GetWorldMatrix();
+  D3DXVECTOR3 fireZ(w._31, w._32, w._33);
+  D3DXVec3Normalize(&fireZ, &fireZ);
+  EXPECT_NEAR(D3DXVec3Dot(&fireZ, &top), 1.0f, 1e-3f);
 }
 
 }  // namespace
