@@ -2,102 +2,47 @@
 // from the shipped data: lit hulls with burning engines, and carriers in
 // their own colours. The pictures are written to the build folder
 // (destroyers.ppm, carriers.ppm) for a look by eye. Skipped without a display.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "Halvo/core/HCamera.h"
-#include "Halvo/core/HCommandManager.h"
-#include "Halvo/core/HSettings.h"
-#include "Halvo/files/HFile.h"
-#include "Halvo/render/HGraphics.h"
-#include "Halvo/scene/HSceneObject.h"
 #include "game/enemies/HDestroyer.h"
-#include "game/enemies/HEnemyRegistry.h"
 #include "game/enemies/HFighter.h"
 #include "game/mission/HBonuses.h"
-#include "support/DataFiles.h"
-#include "support/GLFrame.h"
-#include "support/GLGraphicsSession.h"
-#include "support/TestUtil.h"
+#include "support/EnemyRenderFixture.h"
 
 namespace {
 
-constexpr int kW = 640;
-constexpr int kH = 480;
-
-using Rgb = testsupport::MeanColour;
-
-class DestroyerRenderTest : public ::testing::Test {
+class DestroyerRenderTest : public testsupport::EnemyRenderTest {
  protected:
-  void SetUp() override {
-    std::string error;
-    if (!testsupport::StartVideo(&error)) GTEST_SKIP() << "no display: " << error;
-    ASSERT_TRUE(m_Session.Open("destroyers", kW, kH, &error)) << error;
-    ASSERT_TRUE(testsupport::UseBuiltArchive());
-    m_SavedGraphics = g_Graphics;
-    m_Session.InstallCommands();
-  }
-  void TearDown() override {
-    m_Ships.clear();
-    m_Escort.clear();
-    m_Bonuses.reset();
-    g_Enemies.clear();
-    g_Graphics = m_SavedGraphics;
-    m_Graphics.reset();
-    m_Session.Close();
-  }
-
-  std::vector<uint32_t> Frame() {
+  const char* Title() const override { return "destroyers"; }
+  void UpdateObjects() override {
     for (auto& d : m_Ships) d->Update(0.0f);
     for (auto& f : m_Escort) f->Update(0.0f);
     if (m_Bonuses)
       for (auto& c : m_Bonuses->m_Carriers) c.carrier->Update(0.0f);
-    EXPECT_EQ(m_Graphics->Render(), S_OK);
-    return testsupport::ReadBackBuffer(*m_Graphics, kW, kH);
+  }
+  void Clear() override {
+    m_Ships.clear();
+    m_Escort.clear();
+    m_Bonuses.reset();
   }
 
-  // The mean colour of the lit pixels in a square around a world point, and
-  // how many of them there are.
-  Rgb Around(const std::vector<uint32_t>& pixels, const D3DXVECTOR3& world, int half, int* lit) const {
-    return testsupport::MeanLitColour(*m_Graphics, pixels, world, half, kW, kH, lit);
+  // The camera as the destroyers are seen, lit by the sun.
+  using EnemyRenderTest::Look;
+  void Look(const D3DXVECTOR3& eye, const D3DXVECTOR3& at, float far) {
+    EnemyRenderTest::Look(eye, at, 0.9f, far, 2000.0f);
+    LightBySun();
   }
 
-  static void WritePpm(const std::string& path, const std::vector<uint32_t>& pixels) {
-    testsupport::WritePpm(path, pixels, kW, kH);
-  }
-
-  testsupport::GLGraphicsSession m_Session;
-  std::unique_ptr<CHGraphics> m_Graphics = std::make_unique<CHGraphics>();
-  CHGraphics* m_SavedGraphics = nullptr;
-  CHCommandManager& m_Commands = m_Session.Commands();
   std::vector<std::unique_ptr<CHDestroyer>> m_Ships;
   std::unique_ptr<CHBonuses> m_Bonuses;
   std::vector<std::unique_ptr<CHFighter>> m_Escort;
-
-  void Look(const D3DXVECTOR3& eye, const D3DXVECTOR3& at, float far) {
-    m_Camera.m_Eye = eye;
-    m_Camera.m_LookAt = at;
-    m_Camera.m_Fov = 0.9f;
-    m_Camera.m_SceneNear = 1.0f;
-    m_Camera.m_SceneFar = far;
-    m_Camera.m_BackgroundNear = 1.0f;
-    m_Camera.m_BackgroundFar = 2000.0f;
-    ASSERT_EQ(m_Graphics->SetCamera(&m_Camera, false), S_OK);
-    const D3DXVECTOR3 sunDirection(0.6f, 0.5f, -0.6f);
-    const D3DXCOLOR sun(1.0f, 0.95f, 0.9f, 1.0f);
-    ASSERT_EQ(m_Graphics->SetSunLight(&sunDirection, &sun), S_OK);
-  }
-  CHCamera m_Camera{"camera"};
 };
 
 TEST_F(DestroyerRenderTest, ThreeDestroyersShowLitHullsAndBurningEngines) {
-  ASSERT_EQ(m_Graphics->Init(nullptr), S_OK);
-  g_Graphics = m_Graphics.get();
   Look(D3DXVECTOR3(170.0f, -330.0f, 160.0f), D3DXVECTOR3(0.0f, 0.0f, 30.0f), 1000.0f);
   std::vector<D3DXVECTOR3> places;
   for (int type = 0; type < 3; ++type) {
@@ -134,8 +79,6 @@ TEST_F(DestroyerRenderTest, ThreeDestroyersShowLitHullsAndBurningEngines) {
 }
 
 TEST_F(DestroyerRenderTest, ElevenCarriersInTheirOwnColours) {
-  ASSERT_EQ(m_Graphics->Init(nullptr), S_OK);
-  g_Graphics = m_Graphics.get();
   Look(D3DXVECTOR3(0.0f, -32.0f, 6.0f), D3DXVECTOR3(0.0f, 0.0f, 0.0f), 300.0f);
   m_Bonuses = std::make_unique<CHBonuses>();
   ASSERT_EQ(m_Bonuses->Load(), S_OK);
@@ -165,8 +108,6 @@ TEST_F(DestroyerRenderTest, ElevenCarriersInTheirOwnColours) {
 // As the player sees a destroyer of the later levels pass with its escort:
 // a capital ship that fills a good part of the view, fighters small beside it.
 TEST_F(DestroyerRenderTest, ADestroyerCrossesTheViewWithItsEscort) {
-  ASSERT_EQ(m_Graphics->Init(nullptr), S_OK);
-  g_Graphics = m_Graphics.get();
   Look(D3DXVECTOR3(0.0f, 0.0f, 0.0f), D3DXVECTOR3(-100.0f, 0.0f, 12.0f), 1000.0f);
   auto d = std::make_unique<CHDestroyer>(2);
   ASSERT_EQ(d->Load(), S_OK);
