@@ -345,6 +345,10 @@ void CHDestroyer::TestHits() {
             D3DXMatrixMultiply(&m, &m_Rotation, &m_World);
             D3DXVECTOR3 p;
             D3DXVec3TransformCoord(&p, &m_SmokeOffsets[i], &m);
+            // The next engine is the target from now on: its box takes its
+            // place on the ship at once, so the frame's later shots meet it
+            // there and not at its model coordinates.
+            if (i + 1 < m_Engines.size()) m_Engines[i + 1].box.SetParentMatrix(m);
             if (g_Settings.Smoke && m_SmokeModels[i]) {
               CHGameObject* smoke = m_SmokeModels[i].get();
               smoke->SetVisible(true);
