@@ -8,9 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "game/enemies/HDestroyer.h"
-#include "game/enemies/HFighter.h"
-#include "game/mission/HBonuses.h"
 #include "support/EnemyRenderFixture.h"
 
 namespace {
@@ -18,17 +15,6 @@ namespace {
 class DestroyerRenderTest : public testsupport::EnemyRenderTest {
  protected:
   const char* Title() const override { return "destroyers"; }
-  void UpdateObjects() override {
-    for (auto& d : m_Ships) d->Update(0.0f);
-    for (auto& f : m_Escort) f->Update(0.0f);
-    if (m_Bonuses)
-      for (auto& c : m_Bonuses->m_Carriers) c.carrier->Update(0.0f);
-  }
-  void Clear() override {
-    m_Ships.clear();
-    m_Escort.clear();
-    m_Bonuses.reset();
-  }
 
   // The camera as the destroyers are seen, lit by the sun.
   using EnemyRenderTest::Look;
@@ -36,10 +22,6 @@ class DestroyerRenderTest : public testsupport::EnemyRenderTest {
     EnemyRenderTest::Look(eye, at, 0.9f, far, 2000.0f);
     LightBySun();
   }
-
-  std::vector<std::unique_ptr<CHDestroyer>> m_Ships;
-  std::unique_ptr<CHBonuses> m_Bonuses;
-  std::vector<std::unique_ptr<CHFighter>> m_Escort;
 };
 
 TEST_F(DestroyerRenderTest, ThreeDestroyersShowLitHullsAndBurningEngines) {
@@ -48,15 +30,8 @@ TEST_F(DestroyerRenderTest, ThreeDestroyersShowLitHullsAndBurningEngines) {
   for (int type = 0; type < 3; ++type) {
     const D3DXVECTOR3 at(static_cast<float>(type) * -20.0f, static_cast<float>(type) * 90.0f - 90.0f,
                          static_cast<float>(type) * 30.0f);
-    auto d = std::make_unique<CHDestroyer>(type);
-    ASSERT_EQ(d->Load(), S_OK) << type;
-    d->m_Armed = 0;
-    d->SetPosition(at);
-    d->SetVisible(true);
-    d->SetEngineSound(1.0f, 0.0f, 0.0f);
-    d->SetDirection(D3DXVECTOR3(-0.94f, -0.34f, 0.0f) / 1.0003f);
+    ASSERT_NE(AddDestroyer(type, at, D3DXVECTOR3(-0.94f, -0.34f, 0.0f) / 1.0003f), nullptr);
     places.push_back(at);
-    m_Ships.push_back(std::move(d));
   }
   const std::vector<uint32_t> pixels = Frame();
   WritePpm(HALVO_BUILD_DIR "/destroyers.ppm", pixels);
@@ -67,13 +42,8 @@ TEST_F(DestroyerRenderTest, ThreeDestroyersShowLitHullsAndBurningEngines) {
     EXPECT_GT(lit, 200) << "the hull is drawn and lit";
     // The target engine's flame burns behind its nozzle.
     CHDestroyer& d = *m_Ships[i];
-    const CHEngineMount& engine = d.m_Engines[0];
-    D3DXVECTOR3 flame = engine.position + D3DXVECTOR3(0.5f * 1.3f * 1.5f * engine.flameScale.x - 0.2f, 0.0f, 0.0f);
-    D3DXMATRIX m;
-    D3DXMatrixMultiply(&m, &d.m_Rotation, &d.GetWorldMatrix());
-    D3DXVec3TransformCoord(&flame, &flame, &m);
     int glowing = 0;
-    const Rgb colour = Around(pixels, flame, 2, &glowing);
+    const Rgb colour = Around(pixels, FlameMiddle(d.m_Engines[0], d.m_Rotation, d.GetWorldMatrix()), 2, &glowing);
     EXPECT_GT(std::max({colour.r, colour.g, colour.b}), 110) << "the flame glows";
   }
 }
@@ -109,28 +79,9 @@ TEST_F(DestroyerRenderTest, ElevenCarriersInTheirOwnColours) {
 // a capital ship that fills a good part of the view, fighters small beside it.
 TEST_F(DestroyerRenderTest, ADestroyerCrossesTheViewWithItsEscort) {
   Look(D3DXVECTOR3(0.0f, 0.0f, 0.0f), D3DXVECTOR3(-100.0f, 0.0f, 12.0f), 1000.0f);
-  auto d = std::make_unique<CHDestroyer>(2);
-  ASSERT_EQ(d->Load(), S_OK);
-  d->m_Armed = 0;
-  d->SetPosition(D3DXVECTOR3(-110.0f, 30.0f, 25.0f));
-  d->SetVisible(true);
-  d->SetEngineSound(1.0f, 0.0f, 0.0f);
-  d->SetDirection(D3DXVECTOR3(0.0f, -1.0f, 0.0f));
-  m_Ships.push_back(std::move(d));
+  ASSERT_NE(AddDestroyer(2, D3DXVECTOR3(-110.0f, 30.0f, 25.0f), D3DXVECTOR3(0.0f, -1.0f, 0.0f)), nullptr);
   const D3DXVECTOR3 escort[] = {{-50.0f, -14.0f, 4.0f}, {-60.0f, 10.0f, -2.0f}, {-45.0f, 22.0f, 8.0f}};
-  for (int i = 0; i < 3; ++i) {
-    auto f = std::make_unique<CHFighter>(i + 1);
-    ASSERT_EQ(f->Load(), S_OK);
-    f->m_Armed = 0;
-    f->SetVisible(true);
-    f->m_Life = f->m_MaxLife;
-    f->SetPosition(escort[i]);
-    D3DXMATRIX turn;
-    D3DXMatrixRotationZ(&turn, 1.2f + 0.3f * static_cast<float>(i));
-    f->m_Rotation = turn;
-    f->SetPartsLocalMatrix(turn);
-    m_Escort.push_back(std::move(f));
-  }
+  for (int i = 0; i < 3; ++i) ASSERT_NE(AddFighter(i + 1, escort[i], 1.2f + 0.3f * static_cast<float>(i)), nullptr);
   const std::vector<uint32_t> pixels = Frame();
   WritePpm(HALVO_BUILD_DIR "/crossing.ppm", pixels);
   int lit = 0;

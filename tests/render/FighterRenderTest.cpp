@@ -19,12 +19,6 @@ namespace {
 class FighterRenderTest : public testsupport::EnemyRenderTest {
  protected:
   const char* Title() const override { return "fighters"; }
-  void UpdateObjects() override {
-    for (auto& f : m_Fighters) f->Update(0.0f);
-  }
-  void Clear() override { m_Fighters.clear(); }
-
-  std::vector<std::unique_ptr<CHFighter>> m_Fighters;
 };
 
 TEST_F(FighterRenderTest, TwelveFightersShowLitHullsAndGlowingFlames) {
@@ -37,18 +31,8 @@ TEST_F(FighterRenderTest, TwelveFightersShowLitHullsAndGlowingFlames) {
   for (int type = 0; type < 12; ++type) {
     const D3DXVECTOR3 at(static_cast<float>(type / 4) * 6.0f - 6.0f, static_cast<float>(type % 4) * 11.0f - 16.5f,
                          static_cast<float>(1 - type / 4) * 9.0f);
-    auto fighter = std::make_unique<CHFighter>(type);
-    ASSERT_EQ(fighter->Load(), S_OK) << type;
-    fighter->m_Armed = 0;
-    fighter->SetVisible(true);
-    fighter->m_Life = fighter->m_MaxLife;
-    fighter->SetPosition(at);
-    D3DXMATRIX turn;
-    D3DXMatrixRotationZ(&turn, 0.35f);
-    fighter->m_Rotation = turn;
-    fighter->SetPartsLocalMatrix(turn);
+    ASSERT_NE(AddFighter(type, at, 0.35f), nullptr);
     places.push_back(at);
-    m_Fighters.push_back(std::move(fighter));
   }
   std::vector<uint32_t> pixels = Frame();
   WritePpm(HALVO_BUILD_DIR "/fighters.ppm", pixels);
@@ -64,13 +48,8 @@ TEST_F(FighterRenderTest, TwelveFightersShowLitHullsAndGlowingFlames) {
     CHFighter& f = *m_Fighters[i];
     int flames = 0;
     for (const CHEngineMount& engine : f.m_Engines) {
-      // Half way along the flame, which starts 0.2 ahead of the engine point.
-      D3DXVECTOR3 nozzle = engine.position + D3DXVECTOR3(0.5f * 1.3f * 1.5f * engine.flameScale.x - 0.2f, 0.0f, 0.0f);
-      D3DXMATRIX m;
-      D3DXMatrixMultiply(&m, &f.m_Rotation, &f.GetWorldMatrix());
-      D3DXVec3TransformCoord(&nozzle, &nozzle, &m);
       int glowing = 0;
-      const Rgb flame = Around(pixels, nozzle, 2, &glowing);
+      const Rgb flame = Around(pixels, FlameMiddle(engine, f.m_Rotation, f.GetWorldMatrix()), 2, &glowing);
       if (glowing > 0 && std::max({flame.r, flame.g, flame.b}) > 110) ++flames;
     }
     EXPECT_GT(flames, 0);
