@@ -2,116 +2,36 @@
 // from the shipped data: lit hulls with burning engines, and carriers in
 // their own colours. The pictures are written to the build folder
 // (destroyers.ppm, carriers.ppm) for a look by eye. Skipped without a display.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "Halvo/core/HCamera.h"
-#include "Halvo/core/HCommandManager.h"
-#include "Halvo/core/HSettings.h"
-#include "Halvo/files/HFile.h"
-#include "Halvo/render/HGraphics.h"
-#include "Halvo/scene/HSceneObject.h"
-#include "game/enemies/HDestroyer.h"
-#include "game/enemies/HEnemyRegistry.h"
-#include "game/enemies/HFighter.h"
-#include "game/mission/HBonuses.h"
-#include "support/DataFiles.h"
-#include "support/GLFrame.h"
-#include "support/GLGraphicsSession.h"
-#include "support/TestUtil.h"
+#include "support/EnemyRenderFixture.h"
 
 namespace {
 
-constexpr int kW = 640;
-constexpr int kH = 480;
-
-using Rgb = testsupport::MeanColour;
-
-class DestroyerRenderTest : public ::testing::Test {
+class DestroyerRenderTest : public testsupport::EnemyRenderTest {
  protected:
-  void SetUp() override {
-    std::string error;
-    if (!testsupport::StartVideo(&error)) GTEST_SKIP() << "no display: " << error;
-    ASSERT_TRUE(m_Session.Open("destroyers", kW, kH, &error)) << error;
-    ASSERT_TRUE(testsupport::UseBuiltArchive());
-    m_SavedGraphics = g_Graphics;
-    m_Session.InstallCommands();
-  }
-  void TearDown() override {
-    m_Ships.clear();
-    m_Escort.clear();
-    m_Bonuses.reset();
-    g_Enemies.clear();
-    g_Graphics = m_SavedGraphics;
-    m_Graphics.reset();
-    m_Session.Close();
-  }
+  const char* Title() const override { return "destroyers"; }
 
-  std::vector<uint32_t> Frame() {
-    for (auto& d : m_Ships) d->Update(0.0f);
-    for (auto& f : m_Escort) f->Update(0.0f);
-    if (m_Bonuses)
-      for (auto& c : m_Bonuses->m_Carriers) c.carrier->Update(0.0f);
-    EXPECT_EQ(m_Graphics->Render(), S_OK);
-    return testsupport::ReadBackBuffer(*m_Graphics, kW, kH);
-  }
-
-  // The mean colour of the lit pixels in a square around a world point, and
-  // how many of them there are.
-  Rgb Around(const std::vector<uint32_t>& pixels, const D3DXVECTOR3& world, int half, int* lit) const {
-    return testsupport::MeanLitColour(*m_Graphics, pixels, world, half, kW, kH, lit);
-  }
-
-  static void WritePpm(const std::string& path, const std::vector<uint32_t>& pixels) {
-    testsupport::WritePpm(path, pixels, kW, kH);
-  }
-
-  testsupport::GLGraphicsSession m_Session;
-  std::unique_ptr<CHGraphics> m_Graphics = std::make_unique<CHGraphics>();
-  CHGraphics* m_SavedGraphics = nullptr;
-  CHCommandManager& m_Commands = m_Session.Commands();
-  std::vector<std::unique_ptr<CHDestroyer>> m_Ships;
-  std::unique_ptr<CHBonuses> m_Bonuses;
-  std::vector<std::unique_ptr<CHFighter>> m_Escort;
-
+  // The camera as the destroyers are seen, lit by the sun.
+  using EnemyRenderTest::Look;
   void Look(const D3DXVECTOR3& eye, const D3DXVECTOR3& at, float far) {
-    m_Camera.m_Eye = eye;
-    m_Camera.m_LookAt = at;
-    m_Camera.m_Fov = 0.9f;
-    m_Camera.m_SceneNear = 1.0f;
-    m_Camera.m_SceneFar = far;
-    m_Camera.m_BackgroundNear = 1.0f;
-    m_Camera.m_BackgroundFar = 2000.0f;
-    ASSERT_EQ(m_Graphics->SetCamera(&m_Camera, false), S_OK);
-    const D3DXVECTOR3 sunDirection(0.6f, 0.5f, -0.6f);
-    const D3DXCOLOR sun(1.0f, 0.95f, 0.9f, 1.0f);
-    ASSERT_EQ(m_Graphics->SetSunLight(&sunDirection, &sun), S_OK);
+    EnemyRenderTest::Look(eye, at, 0.9f, far, 2000.0f);
+    LightBySun();
   }
-  CHCamera m_Camera{"camera"};
 };
 
 TEST_F(DestroyerRenderTest, ThreeDestroyersShowLitHullsAndBurningEngines) {
-  ASSERT_EQ(m_Graphics->Init(nullptr), S_OK);
-  g_Graphics = m_Graphics.get();
   Look(D3DXVECTOR3(170.0f, -330.0f, 160.0f), D3DXVECTOR3(0.0f, 0.0f, 30.0f), 1000.0f);
   std::vector<D3DXVECTOR3> places;
   for (int type = 0; type < 3; ++type) {
     const D3DXVECTOR3 at(static_cast<float>(type) * -20.0f, static_cast<float>(type) * 90.0f - 90.0f,
                          static_cast<float>(type) * 30.0f);
-    auto d = std::make_unique<CHDestroyer>(type);
-    ASSERT_EQ(d->Load(), S_OK) << type;
-    d->m_Armed = 0;
-    d->SetPosition(at);
-    d->SetVisible(true);
-    d->SetEngineSound(1.0f, 0.0f, 0.0f);
-    d->SetDirection(D3DXVECTOR3(-0.94f, -0.34f, 0.0f) / 1.0003f);
+    ASSERT_NE(AddDestroyer(type, at, D3DXVECTOR3(-0.94f, -0.34f, 0.0f) / 1.0003f), nullptr);
     places.push_back(at);
-    m_Ships.push_back(std::move(d));
   }
   const std::vector<uint32_t> pixels = Frame();
   WritePpm(HALVO_BUILD_DIR "/destroyers.ppm", pixels);
@@ -122,20 +42,13 @@ TEST_F(DestroyerRenderTest, ThreeDestroyersShowLitHullsAndBurningEngines) {
     EXPECT_GT(lit, 200) << "the hull is drawn and lit";
     // The target engine's flame burns behind its nozzle.
     CHDestroyer& d = *m_Ships[i];
-    const CHEngineMount& engine = d.m_Engines[0];
-    D3DXVECTOR3 flame = engine.position + D3DXVECTOR3(0.5f * 1.3f * 1.5f * engine.flameScale.x - 0.2f, 0.0f, 0.0f);
-    D3DXMATRIX m;
-    D3DXMatrixMultiply(&m, &d.m_Rotation, &d.GetWorldMatrix());
-    D3DXVec3TransformCoord(&flame, &flame, &m);
     int glowing = 0;
-    const Rgb colour = Around(pixels, flame, 2, &glowing);
+    const Rgb colour = Around(pixels, FlameMiddle(d.m_Engines[0], d.m_Rotation, d.GetWorldMatrix()), 2, &glowing);
     EXPECT_GT(std::max({colour.r, colour.g, colour.b}), 110) << "the flame glows";
   }
 }
 
 TEST_F(DestroyerRenderTest, ElevenCarriersInTheirOwnColours) {
-  ASSERT_EQ(m_Graphics->Init(nullptr), S_OK);
-  g_Graphics = m_Graphics.get();
   Look(D3DXVECTOR3(0.0f, -32.0f, 6.0f), D3DXVECTOR3(0.0f, 0.0f, 0.0f), 300.0f);
   m_Bonuses = std::make_unique<CHBonuses>();
   ASSERT_EQ(m_Bonuses->Load(), S_OK);
@@ -165,31 +78,10 @@ TEST_F(DestroyerRenderTest, ElevenCarriersInTheirOwnColours) {
 // As the player sees a destroyer of the later levels pass with its escort:
 // a capital ship that fills a good part of the view, fighters small beside it.
 TEST_F(DestroyerRenderTest, ADestroyerCrossesTheViewWithItsEscort) {
-  ASSERT_EQ(m_Graphics->Init(nullptr), S_OK);
-  g_Graphics = m_Graphics.get();
   Look(D3DXVECTOR3(0.0f, 0.0f, 0.0f), D3DXVECTOR3(-100.0f, 0.0f, 12.0f), 1000.0f);
-  auto d = std::make_unique<CHDestroyer>(2);
-  ASSERT_EQ(d->Load(), S_OK);
-  d->m_Armed = 0;
-  d->SetPosition(D3DXVECTOR3(-110.0f, 30.0f, 25.0f));
-  d->SetVisible(true);
-  d->SetEngineSound(1.0f, 0.0f, 0.0f);
-  d->SetDirection(D3DXVECTOR3(0.0f, -1.0f, 0.0f));
-  m_Ships.push_back(std::move(d));
+  ASSERT_NE(AddDestroyer(2, D3DXVECTOR3(-110.0f, 30.0f, 25.0f), D3DXVECTOR3(0.0f, -1.0f, 0.0f)), nullptr);
   const D3DXVECTOR3 escort[] = {{-50.0f, -14.0f, 4.0f}, {-60.0f, 10.0f, -2.0f}, {-45.0f, 22.0f, 8.0f}};
-  for (int i = 0; i < 3; ++i) {
-    auto f = std::make_unique<CHFighter>(i + 1);
-    ASSERT_EQ(f->Load(), S_OK);
-    f->m_Armed = 0;
-    f->SetVisible(true);
-    f->m_Life = f->m_MaxLife;
-    f->SetPosition(escort[i]);
-    D3DXMATRIX turn;
-    D3DXMatrixRotationZ(&turn, 1.2f + 0.3f * static_cast<float>(i));
-    f->m_Rotation = turn;
-    f->SetPartsLocalMatrix(turn);
-    m_Escort.push_back(std::move(f));
-  }
+  for (int i = 0; i < 3; ++i) ASSERT_NE(AddFighter(i + 1, escort[i], 1.2f + 0.3f * static_cast<float>(i)), nullptr);
   const std::vector<uint32_t> pixels = Frame();
   WritePpm(HALVO_BUILD_DIR "/crossing.ppm", pixels);
   int lit = 0;

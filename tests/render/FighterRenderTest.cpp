@@ -2,92 +2,28 @@
 // hulls in their own colours, with engine flames glowing behind them. The
 // picture is written to the build folder (fighters.ppm) for a look by eye.
 // Skipped without a display.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "Halvo/core/HCamera.h"
-#include "Halvo/core/HCommandManager.h"
-#include "Halvo/core/HSettings.h"
-#include "Halvo/files/HFile.h"
-#include "Halvo/render/HGraphics.h"
-#include "Halvo/scene/HSceneObject.h"
 #include "game/enemies/HEnemyBeamLasers.h"
 #include "game/enemies/HEnemyLasers.h"
-#include "game/enemies/HEnemyRegistry.h"
 #include "game/enemies/HEnemyRockets.h"
 #include "game/enemies/HFighter.h"
-#include "support/GLFrame.h"
-#include "support/GLGraphicsSession.h"
-#include "support/TestUtil.h"
+#include "support/EnemyRenderFixture.h"
 
 namespace {
 
-constexpr int kW = 640;
-constexpr int kH = 480;
-
-using Rgb = testsupport::MeanColour;
-
-class FighterRenderTest : public ::testing::Test {
+class FighterRenderTest : public testsupport::EnemyRenderTest {
  protected:
-  void SetUp() override {
-    std::string error;
-    if (!testsupport::StartVideo(&error)) GTEST_SKIP() << "no display: " << error;
-    ASSERT_TRUE(m_Session.Open("fighters", kW, kH, &error)) << error;
-    ASSERT_TRUE(testsupport::UseBuiltArchive());
-    m_SavedGraphics = g_Graphics;
-    m_Session.InstallCommands();
-  }
-  void TearDown() override {
-    m_Fighters.clear();
-    g_Enemies.clear();
-    g_Graphics = m_SavedGraphics;
-    m_Graphics.reset();
-    m_Session.Close();
-  }
-
-  std::vector<uint32_t> Frame() {
-    for (auto& f : m_Fighters) f->Update(0.0f);
-    EXPECT_EQ(m_Graphics->Render(), S_OK);
-    return testsupport::ReadBackBuffer(*m_Graphics, kW, kH);
-  }
-
-  // The mean colour of the lit pixels in a square around a world point, and
-  // how many of them there are.
-  Rgb Around(const std::vector<uint32_t>& pixels, const D3DXVECTOR3& world, int half, int* lit) const {
-    return testsupport::MeanLitColour(*m_Graphics, pixels, world, half, kW, kH, lit);
-  }
-
-  static void WritePpm(const std::string& path, const std::vector<uint32_t>& pixels) {
-    testsupport::WritePpm(path, pixels, kW, kH);
-  }
-
-  testsupport::GLGraphicsSession m_Session;
-  std::unique_ptr<CHGraphics> m_Graphics = std::make_unique<CHGraphics>();
-  CHGraphics* m_SavedGraphics = nullptr;
-  CHCommandManager& m_Commands = m_Session.Commands();
-  std::vector<std::unique_ptr<CHFighter>> m_Fighters;
+  const char* Title() const override { return "fighters"; }
 };
 
 TEST_F(FighterRenderTest, TwelveFightersShowLitHullsAndGlowingFlames) {
-  ASSERT_EQ(m_Graphics->Init(nullptr), S_OK);
-  g_Graphics = m_Graphics.get();
-  CHCamera camera("camera");
-  camera.m_Eye = D3DXVECTOR3(18.0f, -38.0f, 28.0f);
-  camera.m_LookAt = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-  camera.m_Fov = 0.9f;
-  camera.m_SceneNear = 1.0f;
-  camera.m_SceneFar = 300.0f;
-  camera.m_BackgroundNear = 1.0f;
-  camera.m_BackgroundFar = 1000.0f;
-  ASSERT_EQ(m_Graphics->SetCamera(&camera, false), S_OK);
-  const D3DXVECTOR3 sunDirection(0.6f, 0.5f, -0.6f);
-  const D3DXCOLOR sun(1.0f, 0.95f, 0.9f, 1.0f);
-  ASSERT_EQ(m_Graphics->SetSunLight(&sunDirection, &sun), S_OK);
+  Look(D3DXVECTOR3(18.0f, -38.0f, 28.0f), D3DXVECTOR3(0.0f, 0.0f, 0.0f), 0.9f, 300.0f, 1000.0f);
+  LightBySun();
 
   // Four columns across y, three rows up z; every fighter turned a little
   // toward the camera.
@@ -95,18 +31,8 @@ TEST_F(FighterRenderTest, TwelveFightersShowLitHullsAndGlowingFlames) {
   for (int type = 0; type < 12; ++type) {
     const D3DXVECTOR3 at(static_cast<float>(type / 4) * 6.0f - 6.0f, static_cast<float>(type % 4) * 11.0f - 16.5f,
                          static_cast<float>(1 - type / 4) * 9.0f);
-    auto fighter = std::make_unique<CHFighter>(type);
-    ASSERT_EQ(fighter->Load(), S_OK) << type;
-    fighter->m_Armed = 0;
-    fighter->SetVisible(true);
-    fighter->m_Life = fighter->m_MaxLife;
-    fighter->SetPosition(at);
-    D3DXMATRIX turn;
-    D3DXMatrixRotationZ(&turn, 0.35f);
-    fighter->m_Rotation = turn;
-    fighter->SetPartsLocalMatrix(turn);
+    ASSERT_NE(AddFighter(type, at, 0.35f), nullptr);
     places.push_back(at);
-    m_Fighters.push_back(std::move(fighter));
   }
   std::vector<uint32_t> pixels = Frame();
   WritePpm(HALVO_BUILD_DIR "/fighters.ppm", pixels);
@@ -122,13 +48,8 @@ TEST_F(FighterRenderTest, TwelveFightersShowLitHullsAndGlowingFlames) {
     CHFighter& f = *m_Fighters[i];
     int flames = 0;
     for (const CHEngineMount& engine : f.m_Engines) {
-      // Half way along the flame, which starts 0.2 ahead of the engine point.
-      D3DXVECTOR3 nozzle = engine.position + D3DXVECTOR3(0.5f * 1.3f * 1.5f * engine.flameScale.x - 0.2f, 0.0f, 0.0f);
-      D3DXMATRIX m;
-      D3DXMatrixMultiply(&m, &f.m_Rotation, &f.GetWorldMatrix());
-      D3DXVec3TransformCoord(&nozzle, &nozzle, &m);
       int glowing = 0;
-      const Rgb flame = Around(pixels, nozzle, 2, &glowing);
+      const Rgb flame = Around(pixels, FlameMiddle(engine, f.m_Rotation, f.GetWorldMatrix()), 2, &glowing);
       if (glowing > 0 && std::max({flame.r, flame.g, flame.b}) > 110) ++flames;
     }
     EXPECT_GT(flames, 0);
@@ -142,17 +63,7 @@ TEST_F(FighterRenderTest, TwelveFightersShowLitHullsAndGlowingFlames) {
 }
 
 TEST_F(FighterRenderTest, BoltsBeamsRocketsAndBlastsAreBrightAndColoured) {
-  ASSERT_EQ(m_Graphics->Init(nullptr), S_OK);
-  g_Graphics = m_Graphics.get();
-  CHCamera camera("camera");
-  camera.m_Eye = D3DXVECTOR3(-40.0f, 0.0f, 4.0f);
-  camera.m_LookAt = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-  camera.m_Fov = 1.0f;
-  camera.m_SceneNear = 1.0f;
-  camera.m_SceneFar = 300.0f;
-  camera.m_BackgroundNear = 1.0f;
-  camera.m_BackgroundFar = 1000.0f;
-  ASSERT_EQ(m_Graphics->SetCamera(&camera, false), S_OK);
+  Look(D3DXVECTOR3(-40.0f, 0.0f, 4.0f), D3DXVECTOR3(0.0f, 0.0f, 0.0f), 1.0f, 300.0f, 1000.0f);
 
   // A red bolt crossing high, a violet beam through the middle, an orange
   // rocket low, and a blast to the right.

@@ -2,14 +2,9 @@
 
 #include <cmath>
 
-#include "Halvo/audio/HAudio.h"
-#include "Halvo/audio/HSound.h"
 #include "Halvo/core/HSettings.h"
 #include "Halvo/core/HUtil.h"
-#include "Halvo/files/HLoader.h"
-#include "Halvo/scene/HSceneObject.h"
 #include "Halvo/scene/HTail.h"
-#include "Halvo/scene/HTextureAnimation.h"
 #include "game/enemies/HShipFile.h"
 #include "game/shell/HGameState.h"
 #include "platform/HLog.h"
@@ -37,24 +32,10 @@ int CHDestroyer::TargetEngine() const {
   return -1;
 }
 
-CHSoundBuffer* CHDestroyer::EngineSound() const {
-  auto found = m_Sounds.find("engine");
-  return found == m_Sounds.end() ? nullptr : found->second;
-}
-
 void CHDestroyer::ReadInfo() {
-  CHShipFile ship;
-  ship.speed = m_InfoSpeed;
   // Each engine owns one of the eight smoke models: more are cut off.
-  if (!ship.Read(InfoFileName(m_TypeIndex), "destroyer", m_TypeIndex, kMaxMounts, kMaxEngines)) return;
-  m_ScaleFactor = ship.scaleFactor;
-  m_MaxLife = ship.maxLife;
-  m_MaxShield = ship.maxShield;
-  m_ShieldRegen = ship.shieldRegen;
-  m_InfoSpeed = ship.speed;
-  for (auto& mount : ship.mounts) m_Mounts.push_back(std::move(mount));
   const float life = FullEngineLife();
-  for (auto& engine : ship.engines) {
+  for (auto& engine : ReadShipFile(*this, "destroyer")) {
     engine.life = life;
     const D3DXVECTOR3& p = engine.position;
     engine.box.Set(D3DXVECTOR4(p.x - 1.5f, p.y, p.z, 1.0f), D3DXVECTOR4(1.5f, 0.8f, 0.8f, 1.0f));
@@ -71,44 +52,13 @@ HRESULT CHDestroyer::Load() {
   ReadInfo();
   m_Speed = m_InfoSpeed;
 
-  CHLoader loader;
-  CHGameObject* model = nullptr;
-  HRESULT hr = loader.LoadDefinition(m_ModelName + ".adf", &model, true);
-  if (FAILED(hr) || !model) {
-    delete model;
-    return HREPORT("HDestroyer", FAILED(hr) ? hr : E_FAIL);
-  }
-  for (const auto& part : model->GetParts()) {
-    if (g_Settings.NoVE && part.second->GetTextureAnimation()) continue;
-    AdoptPartClone(*model, part.first, part.first);
-  }
-  delete model;
-  UpdateBounds();
-
-  m_Scale = D3DXVECTOR3(m_ScaleFactor, m_ScaleFactor, m_ScaleFactor);
-  m_Dirty = true;
-  UpdateMatrix();
-  m_Hull = GetPart("destroyer");
-  if (!m_Hull) HLog("destroyer: \"%s.adf\" has no part \"destroyer\"\n", m_ModelName.c_str());
-
-  CHGameObject* shield = nullptr;
-  hr = loader.LoadDefinition(m_ModelName + "_sh.adf", &shield, true);
-  if (FAILED(hr) || !shield) {
-    delete shield;
-    return HREPORT("HDestroyer", FAILED(hr) ? hr : E_FAIL);
-  }
-  m_ShieldObject.reset(shield);
+  HRESULT hr = LoadModel(m_ModelName, m_ScaleFactor, &m_Hull);
+  if (FAILED(hr)) return hr;
+  // The bubble is a tenth larger than the hull.
   const float shieldScale = 1.1f * m_ScaleFactor;
-  m_ShieldObject->m_Scale = D3DXVECTOR3(shieldScale, shieldScale, shieldScale);
-  m_ShieldObject->m_Dirty = true;
-  m_ShieldObject->UpdateMatrix();
-  CHSceneObject* bubble = m_ShieldObject->GetPart("destroyer");
-  m_ShieldFade = bubble ? dynamic_cast<CHTextureMove*>(bubble->GetTextureAnimation()) : nullptr;
-  if (m_ShieldFade) {
-    m_ShieldFade->SetFadeValue(0.0f);
-    m_ShieldFade->SetFadeMax(255.0f);
-  }
-  m_ShieldObject->SetVisible(false);
+  const D3DXVECTOR3 bubble(shieldScale, shieldScale, shieldScale);
+  hr = LoadShield(m_ModelName, &bubble, m_ShieldObject, &m_ShieldFade);
+  if (FAILED(hr)) return hr;
 
   for (size_t i = 0; i < m_Engines.size(); ++i) {
     hr = m_Engines[i].Attach(*this, i);
@@ -117,13 +67,8 @@ HRESULT CHDestroyer::Load() {
 
   if (g_Settings.Smoke) {
     for (auto& smoke : m_SmokeModels) {
-      CHGameObject* loaded = nullptr;
-      hr = loader.LoadDefinition("destroyer_smoke.adf", &loaded, true);
-      if (FAILED(hr) || !loaded) {
-        delete loaded;
-        return HREPORT("HDestroyer", FAILED(hr) ? hr : E_FAIL);
-      }
-      smoke.reset(loaded);
+      hr = LoadObject("destroyer_smoke.adf", smoke);
+      if (FAILED(hr)) return hr;
       smoke->Init();
       smoke->SetVisible(false);
     }
@@ -132,38 +77,9 @@ HRESULT CHDestroyer::Load() {
 }
 
 void CHDestroyer::SetEngineSound(float life, float shield, float /*ignored*/) {
-  if (life > 0.0f) {
-    m_Life = m_MaxLife;
-    m_Shield = m_MaxShield;
-  } else {
-    m_Life = life;
-    m_Shield = shield;
-  }
-  CHSoundBuffer* sound = EngineSound();
-  if (m_Life > 0.0f) {
-    if (!sound && g_Audio) {
-      sound = g_Audio->GetSound("destroyer_engine.wav", 1, 1);
-      if (sound) m_Sounds["engine"] = sound;
-    }
-    if (sound) {
-      const D3DXVECTOR3 velocity = m_Forward * m_Speed;
-      g_Audio->SetSoundPosition(sound, &m_Position, &velocity);
-      sound->Play(0, DSBPLAY_LOOPING);
-    }
-  } else if (sound) {
-    sound->Stop();
-  }
-}
-
-void CHDestroyer::ReleaseEngineSound() {
-  auto found = m_Sounds.find("engine");
-  if (found == m_Sounds.end()) return;
-  if (CHSoundBuffer* sound = found->second) {
-    sound->Stop();
-    sound->m_InUse = false;
-  }
-  // The buffer may now serve another enemy: this ship never touches it again.
-  m_Sounds.erase(found);
+  m_Life = life > 0.0f ? m_MaxLife : life;
+  m_Shield = life > 0.0f ? m_MaxShield : shield;
+  PlayEngineSound(m_Life > 0.0f, "destroyer_engine.wav", m_Forward * m_Speed);
 }
 
 void CHDestroyer::SetDirection(const D3DXVECTOR3& direction) {

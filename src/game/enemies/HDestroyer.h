@@ -62,7 +62,6 @@ class CHDestroyer : public CHEnemy {
   float FullEngineLife() const;
   // The first engine with life left, or -1.
   int TargetEngine() const;
-  CHSoundBuffer* EngineSound() const;
   static std::string InfoFileName(int typeIndex);
 
   // --- Fields (the mission and tests use them) ---
@@ -104,6 +103,5 @@ class CHDestroyer : public CHEnemy {
   void DyingStep(float dt);
   void FinalExplosion();
   void FireMounts(float dt, float distance);
-  void ReleaseEngineSound();
   HRESULT UpdateSmoke(float dt);
 };

@@ -17,6 +17,7 @@
 #include "Halvo/scene/HTail.h"
 #include "Halvo/scene/HTextureAnimation.h"
 #include "game/enemies/HDestroyer.h"
+#include "game/hud/HScreenRect.h"
 #include "game/shell/HGameState.h"
 #include "platform/HLog.h"
 #include "platform/HRandom.h"
@@ -290,26 +291,12 @@ void CHDestroyer::UpdateEngines(float dt) {
     const float hh = static_cast<float>(g_Settings.ScreenHeight / 2);
     if (facing >= 0.0f && d <= reach && s.x >= hw - 50.0f && s.x < hw + 50.0f && s.y >= hh - 50.0f &&
         s.y < hh + 50.0f) {
-      float left = 0.0f, right = 0.0f, top = 0.0f, bottom = 0.0f;
-      const D3DXVECTOR4* corners = engine.box.GetCorners();
-      for (int k = 0; k < 8; ++k) {
-        const D3DXVECTOR2 q = ScreenPoint(D3DXVECTOR3(corners[k].x, corners[k].y, corners[k].z));
-        if (k == 0) {
-          left = right = q.x;
-          top = bottom = q.y;
-        }
-        left = std::min(left, q.x);
-        right = std::max(right, q.x);
-        top = std::min(top, q.y);
-        bottom = std::max(bottom, q.y);
-      }
-      const float bw = right - left, bh = bottom - top;
-      const float mx = left + bw / 2.0f, my = top + bh / 2.0f;
+      const CHScreenRect mark = MarkerRect(ProjectedExtent(engine.box, ScreenPoint));
       const float full = FullEngineLife();
       const int percent = full > 0.0f ? Pixel(engine.life / full * 100.0f) : 0;
       char info[256];
-      std::snprintf(info, sizeof(info), "%s,%d,%d,-2,%d,%d,%d,%d", "engine", percent, 0, Pixel(mx - bw / 4.0f),
-                    Pixel(my - bh / 4.0f), Pixel(mx + bw / 4.0f), Pixel(my + bh / 4.0f));
+      std::snprintf(info, sizeof(info), "%s,%d,%d,-2,%d,%d,%d,%d", "engine", percent, 0, Pixel(mark.left),
+                    Pixel(mark.top), Pixel(mark.right), Pixel(mark.bottom));
       std::snprintf(text, sizeof(text), "%f,%f,%f,%f,%s", s.x, s.y, s.x, s.y, info);
       g_CommandManager->Post("game_interface", "target_fighter3", text, 0);
     }
@@ -358,6 +345,10 @@ void CHDestroyer::TestHits() {
             D3DXMatrixMultiply(&m, &m_Rotation, &m_World);
             D3DXVECTOR3 p;
             D3DXVec3TransformCoord(&p, &m_SmokeOffsets[i], &m);
+            // The next engine is the target from now on: its box takes its
+            // place on the ship at once, so the frame's later shots meet it
+            // there and not at its model coordinates.
+            if (i + 1 < m_Engines.size()) m_Engines[i + 1].box.SetParentMatrix(m);
             if (g_Settings.Smoke && m_SmokeModels[i]) {
               CHGameObject* smoke = m_SmokeModels[i].get();
               smoke->SetVisible(true);

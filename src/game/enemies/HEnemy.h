@@ -4,10 +4,15 @@
 // the enemy.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "Halvo/scene/HGameObject.h"
 #include "platform/HMath.h"
+
+class CHSceneObject;
+class CHSoundBuffer;
+class CHTextureMove;
 
 enum HEnemyKind : int32_t {
   HENEMY_FIGHTER = 1,
@@ -39,6 +44,9 @@ class CHEnemy : public CHGameObject {
   // parts' turn, then its world matrix), at unit length.
   D3DXVECTOR3 FacingZ() const;
 
+  // The enemy's own engine sound buffer, null when it holds none.
+  CHSoundBuffer* EngineSound() const { return FindSound("engine"); }
+
   // Destroyed (killed, possibly still exploding).
   uint8_t m_Destroyed = 0;
   // Destroyed and finished exploding, or departed.
@@ -59,6 +67,30 @@ class CHEnemy : public CHGameObject {
   uint8_t m_LightningMark = 0;
 
  protected:
+  // The steps a fighter and a destroyer share when they load. LoadObject
+  // loads the definition `file` into `object`; a failure, or a definition
+  // that makes no object, is logged and returned (`object` keeps what it
+  // held).
+  static HRESULT LoadObject(const std::string& file, std::unique_ptr<CHGameObject>& object);
+  // LoadModel
+  // takes over the parts of the definition "<model>.adf" (with the visual
+  // effects off, the animated ones are left out), scales the object evenly
+  // by `scale` and hands back its hull: the part named as the enemy
+  // ("fighter", "destroyer"), null with a log line when there is none.
+  HRESULT LoadModel(const std::string& model, float scale, CHSceneObject** hull);
+  // Loads the shield bubble "<model>_sh.adf" into `shield`, hidden. Given a
+  // scale, the bubble takes it and its part named as the enemy is made ready
+  // to fade in on hits: *fade is that part's fade, null when it has none
+  // (and always null without a scale).
+  HRESULT LoadShield(const std::string& model, const D3DXVECTOR3* scale, std::unique_ptr<CHGameObject>& shield,
+                     CHTextureMove** fade);
+  // Plays the looping engine sound `file` at the enemy's position moving at
+  // `velocity`, taking a buffer from the sound store when the enemy holds
+  // none; `on` false stops the held one.
+  void PlayEngineSound(bool on, const char* file, const D3DXVECTOR3& velocity);
+  // Stops the engine sound and gives its buffer back to the sound store.
+  void ReleaseEngineSound();
+
   int32_t m_Kind;
   int32_t m_Handle;
 };

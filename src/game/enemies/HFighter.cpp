@@ -3,15 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Halvo/audio/HAudio.h"
-#include "Halvo/audio/HSound.h"
 #include "Halvo/core/HSettings.h"
-#include "Halvo/files/HLoader.h"
 #include "Halvo/render/HGraphics.h"
 #include "Halvo/scene/HBezierPath.h"
-#include "Halvo/scene/HSceneObject.h"
 #include "Halvo/scene/HTail.h"
-#include "Halvo/scene/HTextureAnimation.h"
 #include "game/enemies/HEnemyRegistry.h"
 #include "game/enemies/HShipFile.h"
 #include "game/shell/HGameState.h"
@@ -42,17 +37,9 @@ CHFighter::~CHFighter() {
 }
 
 void CHFighter::ReadInfo() {
-  CHShipFile ship;
-  ship.speed = m_InfoSpeed;
-  if (!ship.Read(InfoFileName(m_TypeIndex), "fighter", m_TypeIndex, kMaxMounts, kMaxEngines)) return;
-  m_ScaleFactor = ship.scaleFactor;
-  m_MaxLife = ship.maxLife;
-  m_MaxShield = ship.maxShield;
+  for (auto& engine : ReadShipFile(*this, "fighter")) m_Engines.push_back(std::move(engine));
   // On the novice level shields never come back.
-  m_ShieldRegen = g_Difficulty == 1 ? 0.0f : ship.shieldRegen;
-  m_InfoSpeed = ship.speed;
-  for (auto& mount : ship.mounts) m_Mounts.push_back(std::move(mount));
-  for (auto& engine : ship.engines) m_Engines.push_back(std::move(engine));
+  if (g_Difficulty == 1) m_ShieldRegen = 0.0f;
 }
 
 HRESULT CHFighter::Load() {
@@ -71,56 +58,16 @@ HRESULT CHFighter::Load() {
   ReadInfo();
   m_Speed = m_InfoSpeed;
 
-  CHLoader loader;
-  CHGameObject* model = nullptr;
-  HRESULT hr = loader.LoadDefinition(m_ModelName + ".adf", &model, true);
-  if (FAILED(hr) || !model) {
-    delete model;
-    return HREPORT("HFighter", FAILED(hr) ? hr : E_FAIL);
-  }
-  for (const auto& part : model->GetParts()) {
-    if (g_Settings.NoVE && part.second->GetTextureAnimation()) continue;
-    AdoptPartClone(*model, part.first, part.first);
-  }
-  delete model;
-  UpdateBounds();
-
-  m_Scale = D3DXVECTOR3(m_ScaleFactor, m_ScaleFactor, m_ScaleFactor);
-  m_Dirty = true;
-  UpdateMatrix();
-  m_Hull = GetPart("fighter");
-  if (!m_Hull) HLog("fighter: \"%s.adf\" has no part \"fighter\"\n", m_ModelName.c_str());
-
-  CHGameObject* shield = nullptr;
-  hr = loader.LoadDefinition(m_ModelName + "_sh.adf", &shield, true);
-  if (FAILED(hr) || !shield) {
-    delete shield;
-    return HREPORT("HFighter", FAILED(hr) ? hr : E_FAIL);
-  }
-  m_ShieldObject.reset(shield);
-  if (m_MaxShield > 0.0f) {
-    m_ShieldObject->m_Scale = m_Scale;
-    m_ShieldObject->m_Dirty = true;
-    m_ShieldObject->UpdateMatrix();
-    CHSceneObject* bubble = m_ShieldObject->GetPart("fighter");
-    m_ShieldFade = bubble ? dynamic_cast<CHTextureMove*>(bubble->GetTextureAnimation()) : nullptr;
-    if (m_ShieldFade) {
-      m_ShieldFade->SetFadeValue(0.0f);
-      m_ShieldFade->SetFadeMax(255.0f);
-    } else {
-      HLog("fighter: \"%s_sh.adf\" has no fading part \"fighter\"\n", m_ModelName.c_str());
-    }
-  }
-  m_ShieldObject->SetVisible(false);
+  HRESULT hr = LoadModel(m_ModelName, m_ScaleFactor, &m_Hull);
+  if (FAILED(hr)) return hr;
+  hr = LoadShield(m_ModelName, m_MaxShield > 0.0f ? &m_Scale : nullptr, m_ShieldObject, &m_ShieldFade);
+  if (FAILED(hr)) return hr;
+  if (m_MaxShield > 0.0f && !m_ShieldFade)
+    HLog("fighter: \"%s_sh.adf\" has no fading part \"fighter\"\n", m_ModelName.c_str());
 
   if (g_Settings.Smoke) {
-    CHGameObject* smoke = nullptr;
-    hr = loader.LoadDefinition("met_particles.adf", &smoke, true);
-    if (FAILED(hr) || !smoke) {
-      delete smoke;
-      return HREPORT("HFighter", FAILED(hr) ? hr : E_FAIL);
-    }
-    m_SmokeObject.reset(smoke);
+    hr = LoadObject("met_particles.adf", m_SmokeObject);
+    if (FAILED(hr)) return hr;
     m_SmokeObject->Init();
     m_SmokeObject->SetVisible(false);
   }
@@ -133,39 +80,9 @@ HRESULT CHFighter::Load() {
 }
 
 void CHFighter::SetEngineSound(float life, float shield, float /*ignored*/) {
-  if (life > 0.0f) {
-    m_Life = m_MaxLife;
-    m_Shield = m_MaxShield;
-  } else {
-    m_Life = life;
-    m_Shield = shield;
-  }
-  auto found = m_Sounds.find("engine");
-  if (m_Life > 0.0f) {
-    CHSoundBuffer* sound = found != m_Sounds.end() ? found->second : nullptr;
-    if (!sound && g_Audio) {
-      sound = g_Audio->GetSound("small_engine.wav", 1, 1);
-      if (sound) m_Sounds["engine"] = sound;
-    }
-    if (sound) {
-      const D3DXVECTOR3 velocity = m_FlightDir * m_Speed;
-      g_Audio->SetSoundPosition(sound, &m_Position, &velocity);
-      sound->Play(0, DSBPLAY_LOOPING);
-    }
-  } else if (found != m_Sounds.end() && found->second) {
-    found->second->Stop();
-  }
-}
-
-void CHFighter::ReleaseEngineSound() {
-  auto found = m_Sounds.find("engine");
-  if (found == m_Sounds.end()) return;
-  if (CHSoundBuffer* sound = found->second) {
-    sound->Stop();
-    sound->m_InUse = false;
-  }
-  // The buffer may now serve another enemy: this fighter never touches it again.
-  m_Sounds.erase(found);
+  m_Life = life > 0.0f ? m_MaxLife : life;
+  m_Shield = life > 0.0f ? m_MaxShield : shield;
+  PlayEngineSound(m_Life > 0.0f, "small_engine.wav", m_FlightDir * m_Speed);
 }
 
 void CHFighter::Release(CHBezierPath* path, float speed, float arrivalLife) {

@@ -66,11 +66,6 @@ class CHFighter : public CHEnemy {
   void UpdateEngines(float dt);
 
   int TypeIndex() const { return m_TypeIndex; }
-  // The fighter's own engine sound buffer, null when it holds none.
-  CHSoundBuffer* EngineSound() const {
-    auto found = m_Sounds.find("engine");
-    return found == m_Sounds.end() ? nullptr : found->second;
-  }
   const std::string& ModelName() const { return m_ModelName; }
   // "Info\fighter<n>.txt" of a type.
   static std::string InfoFileName(int typeIndex);
@@ -127,8 +122,6 @@ class CHFighter : public CHEnemy {
   void TargetFeed();
   // Contact of this fighter with enemy e (shapes touching).
   void ContactWith(CHEnemy* e);
-  // Stops the engine sound and gives its buffer back to the sound store.
-  void ReleaseEngineSound();
   void FinalExplosion();
   void Move(const D3DXVECTOR3& step);
 };

@@ -15,6 +15,7 @@
 #include "Halvo/render/HGraphics.h"
 #include "Halvo/scene/HSceneObject.h"
 #include "game/enemies/HFighter.h"
+#include "game/hud/HScreenRect.h"
 #include "game/shell/HGameState.h"
 
 namespace {
@@ -61,29 +62,15 @@ void CHFighter::TargetFeed() {
   }
 
   // Marker: half the projected size of the hull's box, centred on it.
-  float left = cx, top = cy, right = cx, bottom = cy;
-  if (m_Hull) {
-    const D3DXVECTOR4* corners = m_Hull->m_Bounds.GetCorners();
-    for (int i = 0; i < 8; ++i) {
-      const D3DXVECTOR3 s = Screen(D3DXVECTOR3(corners[i].x, corners[i].y, corners[i].z));
-      if (i == 0) {
-        left = right = s.x;
-        top = bottom = s.y;
-      }
-      left = std::min(left, s.x);
-      right = std::max(right, s.x);
-      top = std::min(top, s.y);
-      bottom = std::max(bottom, s.y);
-    }
-  }
-  const float bw = right - left, bh = bottom - top;
-  const float mx = left + bw / 2.0f, my = top + bh / 2.0f;
+  CHScreenRect extent{cx, cy, cx, cy};
+  if (m_Hull) extent = ProjectedExtent(m_Hull->m_Bounds, Screen);
+  const CHScreenRect mark = MarkerRect(extent);
   auto name = g_StringTable.find(m_ModelName);
   const std::string label = name == g_StringTable.end() ? std::string() : name->second;
   char numbers[128];
   std::snprintf(numbers, sizeof(numbers), ",%d,%d,1,%d,%d,%d,%d", Percent(m_Life, m_MaxLife),
-                Percent(m_Shield, m_MaxShield), Whole(mx - bw / 4.0f), Whole(my - bh / 4.0f), Whole(mx + bw / 4.0f),
-                Whole(my + bh / 4.0f));
+                Percent(m_Shield, m_MaxShield), Whole(mark.left), Whole(mark.top), Whole(mark.right),
+                Whole(mark.bottom));
   const std::string info = label + numbers;
 
   D3DXVECTOR3 lead = centre;

@@ -4,6 +4,7 @@
 // fighter's novice shields, the destroyer's engine lives and hit boxes).
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/enemies/HWeaponMount.h"
@@ -28,3 +29,23 @@ struct CHShipFile {
   // taking their defaults, and is named in one log line.
   bool Read(const std::string& name, const char* who, int typeIndex, int maxMounts, int maxEngines);
 };
+
+// Reads the ship file of `ship` (a fighter or a destroyer: its type, file
+// name, limits and fields) with the ship's speed as the default, and takes
+// the scale, life, shield, regeneration, speed and weapon mounts. The engines
+// are handed back for the ship to fit; none, with the ship unchanged, when
+// the file cannot be loaded. `who` starts every log line.
+template <class Ship>
+std::vector<CHEngineMount> ReadShipFile(Ship& ship, const char* who) {
+  CHShipFile file;
+  file.speed = ship.m_InfoSpeed;
+  if (!file.Read(Ship::InfoFileName(ship.m_TypeIndex), who, ship.m_TypeIndex, Ship::kMaxMounts, Ship::kMaxEngines))
+    return {};
+  ship.m_ScaleFactor = file.scaleFactor;
+  ship.m_MaxLife = file.maxLife;
+  ship.m_MaxShield = file.maxShield;
+  ship.m_ShieldRegen = file.shieldRegen;
+  ship.m_InfoSpeed = file.speed;
+  for (auto& mount : file.mounts) ship.m_Mounts.push_back(std::move(mount));
+  return std::move(file.engines);
+}

@@ -10,9 +10,10 @@
 #include "Halvo/core/HStringTable.h"
 #include "Halvo/core/HUtil.h"
 #include "Halvo/files/HLoader.h"
-#include "game/enemies/HEnemy.h"
 #include "Halvo/render/HGraphics.h"
 #include "Halvo/scene/HSceneObject.h"
+#include "game/enemies/HEnemy.h"
+#include "game/hud/HScreenRect.h"
 #include "game/shell/HGameState.h"
 #include "platform/HLog.h"
 #include "platform/HRandom.h"
@@ -333,30 +334,18 @@ void CHBonuses::Marker(const CHBonusCarrier& c) const {
     g_CommandManager->Post("game_interface", "b_i", text, 0);
     return;
   }
-  const D3DXVECTOR4* corners = c.carrier->GetBounds().GetCorners();
-  float left = 0.0f, right = 0.0f, top = 0.0f, bottom = 0.0f;
-  for (int k = 0; k < 8; ++k) {
+  const CHScreenRect mark = MarkerRect(ProjectedExtent(c.carrier->GetBounds(), [](const D3DXVECTOR3& corner) {
     D3DXVECTOR3 q(0.0f, 0.0f, 0.0f);
-    const D3DXVECTOR3 corner(corners[k].x, corners[k].y, corners[k].z);
     g_Graphics->ProjectToScreen(&q, &corner);
-    if (k == 0) {
-      left = right = q.x;
-      top = bottom = q.y;
-    }
-    left = std::min(left, q.x);
-    right = std::max(right, q.x);
-    top = std::min(top, q.y);
-    bottom = std::max(bottom, q.y);
-  }
-  const float w = right - left, h = bottom - top;
-  const float cx = left + w / 2.0f, cy = top + h / 2.0f;
+    return q;
+  }));
   std::string label;
   const std::string key = LabelKey(c.type);
   if (!key.empty())
     if (auto found = g_StringTable.find(key); found != g_StringTable.end()) label = found->second;
   char info[256];
-  std::snprintf(info, sizeof(info), "%s,0,0,-1,%d,%d,%d,%d", label.c_str(), Pixel(cx - w / 4.0f), Pixel(cy - h / 4.0f),
-                Pixel(cx + w / 4.0f), Pixel(cy + h / 4.0f));
+  std::snprintf(info, sizeof(info), "%s,0,0,-1,%d,%d,%d,%d", label.c_str(), Pixel(mark.left), Pixel(mark.top),
+                Pixel(mark.right), Pixel(mark.bottom));
   std::snprintf(text, sizeof(text), "%f,%f,%f,%f,%s", screen.x, screen.y, screen.x, screen.y, info);
   g_CommandManager->Post("game_interface", "target_fighter3", text, 0);
 

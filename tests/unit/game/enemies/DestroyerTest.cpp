@@ -8,6 +8,7 @@
 
 #include "Halvo/core/HCommandManager.h"
 #include "game/enemies/HDestroyer.h"
+#include "platform/HRandom.h"
 #include "support/TestUtil.h"
 #include "unit/game/enemies/EnemyFixture.h"
 
@@ -34,7 +35,10 @@ class DestroyerTest : public enemytest::Fixture {
   void ShootEngine(const CHDestroyer& d, float damage, const std::string& tag) {
     const int i = d.TargetEngine();
     ASSERT_GE(i, 0);
-    const CHTransform& box = d.m_Engines[static_cast<size_t>(i)].box;
+    ShootAt(d.m_Engines[static_cast<size_t>(i)].box, damage, tag);
+  }
+  // A laser shot of this frame from the player's side through the centre of a box.
+  void ShootAt(const CHTransform& box, float damage, const std::string& tag) {
     const D3DXVECTOR3 target = (box.m_WorldMin + box.m_WorldMax) * 0.5f;
     D3DXVECTOR3 dir;
     D3DXVec3Normalize(&dir, &target);
@@ -210,6 +214,35 @@ TEST_F(DestroyerTest, EnginesAreShotOutInOrderAndTheDeathFollows) {
   EXPECT_TRUE(d->m_Done);
   EXPECT_FALSE(d->IsVisible());
   EXPECT_EQ(g_LevelStats[15], 1);
+}
+
+// The shot that takes out an engine makes the next one the target at once:
+// a later shot of the same frame meets that engine where it sits on the
+// ship, and nothing answers at its model coordinates around the player.
+TEST_F(DestroyerTest, TheNextEngineStandsOnTheShipInTheFrameThePreviousOneIsLost) {
+  g_Difficulty = 1;
+  // Every hit takes the usual 0.9 of its damage.
+  HSetRandomSource([] { return 0; });
+  // Standing still, the ship is placed the same all through the next frame.
+  auto d = Release(0, D3DXVECTOR3(-120.0f, -20.0f, 10.0f), D3DXVECTOR3(0.0f, 1.0f, 0.0f), 0.0f);
+  ASSERT_EQ(d->Update(0.1f), S_OK);
+  EndFrame();
+  ASSERT_EQ(d->m_Engines.size(), 2u);
+  const CHTransform unplaced = d->m_Engines[1].box;
+  CHTransform onShip = unplaced;
+  D3DXMATRIX world;
+  D3DXMatrixMultiply(&world, &d->m_Rotation, &d->GetWorldMatrix());
+  onShip.SetParentMatrix(world);
+
+  ShootEngine(*d, 1000.0f, "kill");
+  ShootAt(unplaced, 5.0f, "model");
+  ShootAt(onShip, 5.0f, "ship");
+  ASSERT_EQ(d->Update(0.1f), S_OK);
+  ASSERT_LE(d->m_Engines[0].life, 0.0f);
+  EXPECT_EQ(Mail("fighter_hit0", "kill").size(), 1u);
+  EXPECT_TRUE(Mail("fighter_hit0", "model").empty()) << "no engine sits at the player";
+  EXPECT_EQ(Mail("fighter_hit0", "ship").size(), 1u) << "the new target is hit where it is";
+  EXPECT_FLOAT_EQ(d->m_Engines[1].life, 15.0f - 5.0f * 0.9f);
 }
 
 // With the smoke setting on, a lost engine smokes until the explosion.
