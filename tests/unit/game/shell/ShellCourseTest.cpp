@@ -9,6 +9,7 @@
 #include "Halvo/render/HGraphics.h"
 #include "Halvo/render/HTextureManager.h"
 #include "game/enemies/HEnemyRegistry.h"
+#include "game/shell/HCredits.h"
 #include "game/shell/HScreenLayout.h"
 #include "game/shell/HSplash.h"
 #include "platform/null/HNullDevice.h"
@@ -250,6 +251,38 @@ TEST(ShellCourseTest, EndingAGameTearsTheLevelDownAndShowsTheMenu) {
   EXPECT_EQ(g_ControlEnabled, 0);
   ASSERT_TRUE(h.SettleFade());
   EXPECT_TRUE(m->Screen(CHGameInterface::kMainMenu)->m_Visible);
+}
+
+TEST(ShellCourseTest, TheRecordTableOpensOnlyWhenAGameHasEnded) {
+  // A table whose only row has a negative score: any final score beats it,
+  // but the start of the program is no game end.
+  HarnessOptions options;
+  options.prepare = [] {
+    std::vector<uint8_t> file = {2, 0, 0, 0, 3, 0, 0, 0, 'N', 'e', 'g', 0xFB, 0xFF, 0xFF, 0xFF};
+    CHArchive::Scramble(file);
+    testutil::WriteFile("Halvo/records.dat", std::string(file.begin(), file.end()));
+  };
+  GameHarness h(options);
+  ASSERT_EQ(h.Start(), S_OK);
+  CHGameInterface* m = h.Manager();
+  auto* credits = dynamic_cast<CHCredits*>(m->Screen(CHGameInterface::kCredits));
+  ASSERT_NE(credits, nullptr);
+  EXPECT_EQ(m->CurrentScreen(), m->Screen(CHGameInterface::kMainMenu));
+  ASSERT_TRUE(h.FinishIntro());
+  EXPECT_EQ(m->CurrentScreen(), m->Screen(CHGameInterface::kMainMenu));
+  ASSERT_EQ(credits->Records().size(), 1u);
+  EXPECT_EQ(credits->GetEditRow(), -1);
+
+  // A game that ends with a score above the last row enters the table.
+  StartPlay(h);
+  h.Post("game_interface", "score", "3");
+  h.Frame();
+  h.Post("change_game_mode", "end_game");
+  ASSERT_TRUE(h.RunUntil([&] { return !h.Game().LevelLoaded(); }));
+  EXPECT_EQ(m->CurrentScreen(), credits);
+  ASSERT_EQ(credits->Records().size(), 2u);
+  EXPECT_EQ(credits->Records()[0].score, 30);
+  EXPECT_EQ(credits->GetEditRow(), 0);
 }
 
 TEST(ShellCourseTest, BuildAndTeardownResetEveryGlobalALevelSets) {
