@@ -11,6 +11,7 @@
 #include "game/shell/HCredits.h"
 #include "game/shell/HLoadGame.h"
 #include "game/shell/HSaveFiles.h"
+#include "game/ship/HWeaponState.h"
 #include "unit/game/shell/MenuTestSupport.h"
 
 using Strings = std::vector<std::string>;
@@ -180,19 +181,86 @@ TEST_F(LoadGameTest, AfterTheLastLevelAndWithDamagedSavesTheScreenStaysInRange) 
   CHLoadGame screen;
   g_LevelIndex = 20;  // after the twentieth level
   Open(screen, "load.int");
+  // Level 20 has no save file and the short one of level 3 is not read: the
+  // screen opens at the highest level it can offer, and "next" stays there.
+  EXPECT_EQ(screen.GetShownLevel(), 2);
+  EXPECT_EQ(Texture(screen, "level_picture"), "level2_.tga");
+  EXPECT_EQ(screen.GetRecord(2)[0], 2);
+  EXPECT_EQ(Text(screen, "txt"), "Laser: 1/4\nRockets: 1/4 (0)\nShield: 0/1 (III)\n");
+  Click("next");
+  Frame(screen);
+  EXPECT_EQ(screen.GetShownLevel(), 2);
+  Click("prev");
+  Frame(screen);
+  EXPECT_EQ(Text(screen, "txt"), "Laser: 1/4\nRockets: 1/4 (0)\nShield: 1/4 (I)\n");
+  EXPECT_TRUE(m_Log.Contains("save3.sav"));
+  EXPECT_TRUE(m_Log.Contains("save2.sav holds values out of range"));
+
+  // With the save file of level 20 the screen opens there.
+  Save(20, {0, 1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0});
+  screen.SetVisible(false);
+  screen.SetVisible(true);
   EXPECT_EQ(screen.GetShownLevel(), 20);
   EXPECT_EQ(Texture(screen, "level_picture"), "level20_.tga");
-  // The shown level is above the highest reachable one until "next" brings it down.
+}
+
+TEST_F(LoadGameTest, OnlyAValidSaveFileOffersItsLevelAndTheShipStartsWithWhatTheScreenShows) {
+  const std::vector<int32_t> good = {1, 5, 2, 0, 2, 1, 3, 1, 0, 2, 40, 20};
+  std::vector<int32_t> longer = good;
+  longer.push_back(9);
+  const struct {
+    const char* what;
+    std::string file;
+    bool valid;
+  } cases[] = {
+      {"48 bytes", ScrambledInts(good), true},
+      {"48 bytes out of range", ScrambledInts({7, -1, 9, 6, -3, 12, 5, 4, 100, 0, 250, -20}), true},
+      {"52 bytes", ScrambledInts(longer), false},
+      {"47 bytes", ScrambledInts(good, 47), false},
+      {"20 bytes", ScrambledInts(good, 20), false},
+      {"empty", std::string(), false},
+  };
+  const std::vector<int32_t> savedState(g_WeaponState, g_WeaponState + HWEAPON_STATE_WORDS);
+  Save(2, {0, 1, 0, 0, 1, 0, 1, 0, 0, 0, 5, 0});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testutil::WriteFile("Halvo/Saves/save3.sav", c.file);
+    EXPECT_EQ(SaveFileExists(3), c.valid);
+    CHLoadGame screen;
+    g_LevelIndex = 2;  // the player died in level 3
+    Open(screen, "load.int");
+    EXPECT_EQ(screen.GetHighestLevel(), c.valid ? 3 : 2);
+    Click("next");
+    Frame(screen);
+    ASSERT_EQ(screen.GetShownLevel(), c.valid ? 3 : 2) << "level 3 is offered only with a valid file";
+
+    // Choosing level 3 starts the ship with the record the screen showed;
+    // without a valid file the ship starts a new game's equipment.
+    for (int32_t& w : g_WeaponState) w = -5;
+    const bool fromFile = LoadWeaponState(2);
+    EXPECT_EQ(fromFile, c.valid);
+    if (c.valid) {
+      int32_t shown[HWEAPON_STATE_WORDS] = {};
+      WeaponStateFromSaveRecord(screen.GetRecord(3), shown);
+      EXPECT_EQ(std::vector<int32_t>(g_WeaponState, g_WeaponState + HWEAPON_STATE_WORDS),
+                std::vector<int32_t>(shown, shown + HWEAPON_STATE_WORDS));
+    }
+  }
+
+  // A level between two saves whose own file is missing is not offered either.
+  std::filesystem::remove("Halvo/Saves/save2.sav");
+  Save(3, good);
+  CHLoadGame screen;
+  g_LevelIndex = 2;
+  Open(screen, "load.int");
+  EXPECT_EQ(screen.GetShownLevel(), 3);
+  Click("prev");
+  Frame(screen);
+  EXPECT_EQ(screen.GetShownLevel(), 1);
   Click("next");
   Frame(screen);
   EXPECT_EQ(screen.GetShownLevel(), 3);
-  EXPECT_EQ(Text(screen, "txt"), "Shield: 0/4 (I)\n");  // the short file was not read: level 3 is empty
-  Click("prev");
-  Frame(screen);
-  EXPECT_EQ(screen.GetRecord(2)[0], 2);
-  EXPECT_EQ(Text(screen, "txt"), "Laser: 1/4\nRockets: 1/4 (0)\nShield: 0/1 (III)\n");
-  EXPECT_TRUE(m_Log.Contains("save3.sav"));
-  EXPECT_TRUE(m_Log.Contains("save2.sav holds values out of range"));
+  std::copy(savedState.begin(), savedState.end(), g_WeaponState);
 }
 
 class RecordTableTest : public menutest::MenuFixture {
