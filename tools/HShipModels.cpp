@@ -390,14 +390,19 @@ HMeshModel MakeKestravon() {
   hull.AddChild("exhaust_l").Cone(V3(1.77f, 0.56f, -0.08f), V3(1, 0, 0), 0.16f, 1.0f, 14, 0xFF70A8FF);
   hull.AddChild("exhaust_r").Cone(V3(1.77f, -0.56f, -0.08f), V3(1, 0, 0), 0.16f, 1.0f, 14, 0xFF70A8FF);
 
-  // Gun mounts: per kind the upper left, upper right, lower left and lower
-  // right mount ("_l", "_r", "_l2", "_r2"; left is +y).
+  // Gun mounts: per kind a left and a right mount ("_l", "_r"; left is +y)
+  // and a second pair ("_l2", "_r2"). The first pair is the upper one, but
+  // the rocket launchers' second pair is their upper one: the weapon system
+  // uses every kind's upper pair first, under the upper slot lamps.
   for (const GunKind& kind : kGuns) {
     const std::string p = kind.prefix;
-    AddMount(hull, kind, p + "_l", kind.upper);
-    AddMount(hull, kind, p + "_r", V3(kind.upper.x, -kind.upper.y, kind.upper.z));
-    AddMount(hull, kind, p + "_l2", kind.lower);
-    AddMount(hull, kind, p + "_r2", V3(kind.lower.x, -kind.lower.y, kind.lower.z));
+    const bool secondPairUpper = p == "rl" || p == "crl";
+    const V3& first = secondPairUpper ? kind.lower : kind.upper;
+    const V3& second = secondPairUpper ? kind.upper : kind.lower;
+    AddMount(hull, kind, p + "_l", first);
+    AddMount(hull, kind, p + "_r", V3(first.x, -first.y, first.z));
+    AddMount(hull, kind, p + "_l2", second);
+    AddMount(hull, kind, p + "_r2", V3(second.x, -second.y, second.z));
   }
 
   // Slot lamps on the tail, seen from behind: upper left, upper right,

@@ -37,13 +37,24 @@ CHScreen::~CHScreen() {
 HRESULT CHScreen::Init() { return S_OK; }
 
 HRESULT CHScreen::Update(float dt) {
-  if (!m_InputDisabled && g_CommandManager) {
+  if (g_CommandManager) {
     if (const CHCommandList* mouse = g_CommandManager->GetMailbox("mouse")) {
       for (const CHCommand& command : *mouse) {
         // Commands with fewer numbers than they should carry are ignored.
         if (command.command == "move") {
+          // A screen without input still follows the pointer's position
+          // (the display during play does), so the screen shown after it
+          // opens with its cursor where the pointer is.
           std::vector<int> n = Numbers(command.argument);
-          if (n.size() >= 2) OnMouseMove(n[0], n[1]);
+          if (n.size() < 2) continue;
+          if (m_InputDisabled) {
+            m_MouseX = n[0];
+            m_MouseY = n[1];
+          } else {
+            OnMouseMove(n[0], n[1]);
+          }
+        } else if (m_InputDisabled) {
+          continue;
         } else if (command.command == "down") {
           std::vector<int> n = Numbers(command.argument);
           if (n.size() >= 3 && m_CursorState != kHidden && m_Hovered && m_Hovered->m_Active)
@@ -70,9 +81,12 @@ HRESULT CHScreen::Update(float dt) {
 }
 
 void CHScreen::OnMouseMove(int x, int y) {
-  if (m_CursorState == kHidden) return;
+  // The pointer position is kept while the cursor is hidden, so a cursor
+  // shown later (here or on the next screen) appears where the pointer is;
+  // without a cursor nothing is hovered.
   m_MouseX = x;
   m_MouseY = y;
+  if (m_CursorState == kHidden) return;
   if (m_Cursor) m_Cursor->SetPosition(static_cast<float>(x), static_cast<float>(y));
   CHWindow* hit = nullptr;
   for (auto it = m_Controls.rbegin(); it != m_Controls.rend() && !hit; ++it)

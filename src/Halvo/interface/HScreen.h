@@ -21,15 +21,17 @@ class CHScreen : public CHObject {
   CHScreen& operator=(const CHScreen&) = delete;
 
   HRESULT Init() override;
-  // Mouse handling (while input is enabled), then the controls' and the
-  // cursor's updates; the first failing update stops the frame's update.
+  // Mouse handling (while input is disabled only the pointer position is
+  // kept), then the controls' and the cursor's updates; the first failing
+  // update stops the frame's update.
   HRESULT Update(float dt) override;
   // Showing enables input, hiding disables it.
   virtual void SetVisible(bool visible);
   // Disabling takes the hover away from the hovered control.
   virtual void SetInputDisabled(bool disabled);
 
-  // Hover tracking for a pointer at (x, y); nothing while the cursor is "hidden".
+  // Stores the pointer position; moves the cursor and tracks the hover
+  // unless the cursor is "hidden".
   void OnMouseMove(int x, int y);
   // "hidden" removes the cursor; a name of the cursor table makes that cursor
   // current and puts it at the pointer; any other name keeps the cursor.

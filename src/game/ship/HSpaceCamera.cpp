@@ -43,8 +43,8 @@ constexpr float kShieldFadeRate = 400.0f;
 constexpr float kFieldFadeRate = 100.0f;
 constexpr float kKeyTurn = 0.075f;      // radians per frame of a held arrow key
 constexpr float kStickTurn = 0.0075f;   // radians per frame per unit of steering delta
-// The largest steering delta a frame may carry: a full deflection turns the
-// view as fast as a held arrow key, never faster.
+// The steering delta of a full joystick deflection: the stick turns the view
+// as fast as a held arrow key, never faster.
 constexpr float kMaxSteerDelta = kKeyTurn / kStickTurn;
 constexpr float kContactRange = 5.0f;
 
@@ -503,18 +503,18 @@ void CHSpaceCamera::ReadJoystick(float inv, float half) {
       m_LoggedBadMove = true;
       continue;
     }
-    const float x = std::clamp(f[0], -1.0f, 1.0f), y = std::clamp(f[1], -1.0f, 1.0f);
-    float u = f[2], v = f[3];
+    float x = f[0], y = f[1], u = f[2], v = f[3];
     // A joystick posts its axes twice, as -1..1 and raw (-1000..1000); the
-    // mouse posts the cursor offset and its pixel deltas. Raw axes become a
-    // deflection of at most the largest delta, and no delta exceeds it, so a
-    // full deflection turns the view as fast as a held arrow key.
+    // mouse posts the cursor offset and its pixel deltas, which steer as
+    // they come. The stick's axes are held to -1..1 and its raw axes become
+    // a deflection of at most the largest delta, so a full deflection turns
+    // the view as fast as a held arrow key.
     if (std::fabs(u - f[0] * 1000.0f) < 0.5f && std::fabs(v - f[1] * 1000.0f) < 0.5f) {
+      x = std::clamp(x, -1.0f, 1.0f);
+      y = std::clamp(y, -1.0f, 1.0f);
       u = x * kMaxSteerDelta;
       v = y * kMaxSteerDelta;
     }
-    u = std::clamp(u, -kMaxSteerDelta, kMaxSteerDelta);
-    v = std::clamp(v, -kMaxSteerDelta, kMaxSteerDelta);
     m_YawRate = x * k;
     m_PitchRate = y * inv * k;
     if (g_Settings.SimpleControls) {

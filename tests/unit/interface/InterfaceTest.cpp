@@ -300,14 +300,18 @@ class ScreenTest : public InterfaceTest {
   SpyWindow* b = nullptr;
 };
 
-TEST_F(ScreenTest, ANewScreenIgnoresTheMouseUntilShown) {
+TEST_F(ScreenTest, ANewScreenFollowsOnlyThePointerUntilShown) {
   CHScreen fresh;
   auto* w = new SpyWindow("w", 10, 10, 0, 0, 10, 10);
   w->SetPosition(0, 0);
   fresh.m_Controls.push_back(w);
-  Mouse("move", "5,5");
+  Mouse("move", "5,6");
   fresh.Update(0.01f);
   EXPECT_EQ(fresh.m_Hovered, nullptr);
+  EXPECT_TRUE(WindowCommands().empty());
+  // The pointer position is kept all the same.
+  EXPECT_EQ(fresh.m_MouseX, 5);
+  EXPECT_EQ(fresh.m_MouseY, 6);
   fresh.SetInputDisabled(false);
   fresh.Update(0.01f);
   EXPECT_EQ(fresh.m_Hovered, w);
@@ -360,7 +364,7 @@ TEST_F(ScreenTest, PressesAndReleasesGoToTheHoveredActiveControl) {
   EXPECT_EQ(b->releases, 1);
 }
 
-TEST_F(ScreenTest, HiddenCursorIgnoresMovesAndPressesButNotReleases) {
+TEST_F(ScreenTest, HiddenCursorTracksThePointerButIgnoresHoverAndPressesNotReleases) {
   auto* cursor = new CHWindow("normal", 8, 8, 0, 0, 8, 8);
   m_Screen.m_Cursors["normal"] = cursor;
   Mouse("move", "75,75");
@@ -371,17 +375,24 @@ TEST_F(ScreenTest, HiddenCursorIgnoresMovesAndPressesButNotReleases) {
 
   m_Screen.SetCursorState("hidden");
   EXPECT_EQ(m_Screen.m_Cursor, nullptr);
-  Mouse("move", "10,10");
-  Mouse("down", "0,10,10");
-  Mouse("up", "0,10,10");
-  Frame();
-  EXPECT_EQ(m_Screen.m_MouseX, 75);
-  EXPECT_EQ(m_Screen.m_MouseY, 75);
+  Mouse("move", "10,12");
+  Mouse("down", "0,10,12");
+  Mouse("up", "0,10,12");
+  m_Screen.Update(0.01f);
+  // The pointer position is kept, so a cursor shown later appears there;
+  // the hover stays with the control the cursor last pointed at.
+  EXPECT_EQ(m_Screen.m_MouseX, 10);
+  EXPECT_EQ(m_Screen.m_MouseY, 12);
+  EXPECT_FLOAT_EQ(cursor->m_X, 75.0f);
   EXPECT_EQ(m_Screen.m_Hovered, b);
   EXPECT_EQ(b->presses, 0);
   EXPECT_EQ(b->releases, 1);
-  // A state naming no cursor keeps the current one.
+  EXPECT_EQ(WindowCommands(), std::vector<std::string>{"mouse_up b"});
+  Age();
   m_Screen.SetCursorState("normal");
+  EXPECT_FLOAT_EQ(cursor->m_X, 10.0f);
+  EXPECT_FLOAT_EQ(cursor->m_Y, 12.0f);
+  // A state naming no cursor keeps the current one.
   m_Screen.SetCursorState("busy");
   EXPECT_EQ(m_Screen.m_Cursor, cursor);
 }

@@ -218,6 +218,36 @@ TEST(ShellCourseTest, EscPausesAndResumesAndTwoInOneFrameCancel) {
   EXPECT_EQ(g_GameSpeed, 1.0f);
 }
 
+TEST(ShellCourseTest, ThePauseOpensWithItsCursorWhereThePointerIs) {
+  GameHarness h;
+  ASSERT_EQ(h.Start(), S_OK);
+  StartPlay(h);
+  CHGameInterface* m = h.Manager();
+  CHScreen* sure = m->Screen(CHGameInterface::kSure);
+  // The mouse moves during play, under the display's hidden cursor: at the
+  // start of play and again after a pause.
+  for (const int step : {80, -30}) {
+    SCOPED_TRACE(step);
+    h.Input().m_Mouse.dx = step;
+    h.Input().m_Mouse.dy = step;
+    h.Frame();
+    const int x = static_cast<int>(h.Game().Input().PointerX());
+    const int y = static_cast<int>(h.Game().Input().PointerY());
+    ASSERT_NE(x, 0);
+    ASSERT_NE(y, 0);
+
+    h.Tap(shelltest::kKeyEsc);
+    ASSERT_EQ(m->CurrentScreen(), sure);
+    EXPECT_EQ(sure->m_MouseX, x);
+    EXPECT_EQ(sure->m_MouseY, y);
+    ASSERT_NE(sure->m_Cursor, nullptr);
+    EXPECT_FLOAT_EQ(sure->m_Cursor->m_X, static_cast<float>(x));
+    EXPECT_FLOAT_EQ(sure->m_Cursor->m_Y, static_cast<float>(y));
+    h.Tap(shelltest::kKeyEsc);
+    ASSERT_TRUE(m->InGame());
+  }
+}
+
 TEST(ShellCourseTest, OptionsDuringThePauseOpenAtOnceAndReturnToThePause) {
   GameHarness h;
   ASSERT_EQ(h.Start(), S_OK);

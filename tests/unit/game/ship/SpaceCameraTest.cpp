@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <string>
 
+#include "Halvo/input/HInput.h"
 #include "Halvo/scene/HGameObject.h"
 #include "Halvo/scene/HSceneObject.h"
 #include "Halvo/scene/HTextureAnimation.h"
 #include "game/enemies/HEnemy.h"
 #include "game/ship/HWeaponState.h"
+#include "platform/HInputDevice.h"
 #include "tests/unit/game/ship/ShipFixture.h"
 
 namespace {
@@ -196,6 +198,64 @@ TEST_F(SpaceCameraTest, SteeringFollowsKeysAndJoystickAsTheSettingsSay) {
     EXPECT_NEAR(ship.m_Pitch + 0.3f, c.pitch, 1e-5f);
   }
   EXPECT_TRUE(m_Log.Contains("joystick move"));
+}
+
+TEST_F(SpaceCameraTest, TheMouseSteersByItsDeltasAndTheJoystickNoFasterThanAKey) {
+  // The input reader on a scripted mouse and joystick posts the steering;
+  // simple controls turn the view by the posted deltas each frame.
+  struct Case {
+    const char* name;
+    bool joystick;
+    int x, y;          // mouse motion per frame, or the held stick
+    float yaw, pitch;  // change in the last frame
+  };
+  const Case cases[] = {
+      // Sensitivity 0.5 scales the motion by 1.5: 30 and -12 pixels a frame.
+      {"fast mouse", false, 20, -8, -30 * 0.0075f, 12 * 0.0075f},
+      {"slow mouse", false, 4, 2, -6 * 0.0075f, -3 * 0.0075f},
+      // A full deflection turns as fast as a held arrow key.
+      {"full stick", true, 1000, -1000, -0.075f, 0.075f},
+      {"half stick", true, 500, 0, -0.0375f, 0.0f},
+  };
+  g_Settings.SimpleControls = 1;
+  g_Settings.Invert = 1;
+  g_Settings.Mouse = 0.5f;
+  g_Settings.ScreenWidth = 1024;
+  g_Settings.ScreenHeight = 768;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CHNullInputBackend devices;
+    devices.m_JoystickAttached = c.joystick;
+    g_Settings.Joystick = c.joystick ? 1 : 0;
+    SetInputBackend(&devices);
+    {
+      CHInput input;
+      ASSERT_EQ(input.Init(nullptr, nullptr), S_OK);
+      CHSpaceCamera& ship = MakeShip();
+      ship.SetActive(true);  // asks for joystick control, which needs a joystick
+      float yaw = 0.0f, pitch = 0.0f;
+      for (int frame = 0; frame < 4; ++frame) {
+        if (c.joystick) {
+          devices.m_Joystick.x = c.x;
+          devices.m_Joystick.y = c.y;
+        } else {
+          devices.m_Mouse.dx = c.x;
+          devices.m_Mouse.dy = c.y;
+        }
+        ship.m_Pitch = -0.3f;
+        yaw = ship.m_Yaw;
+        pitch = ship.m_Pitch;
+        input.Update();
+        Frame();
+      }
+      EXPECT_EQ(input.JoystickControl(), c.joystick);
+      EXPECT_NEAR(ship.m_Yaw - yaw, c.yaw, 1e-5f);
+      EXPECT_NEAR(ship.m_Pitch - pitch, c.pitch, 1e-5f);
+      m_Ship.reset();
+    }
+    SetInputBackend(nullptr);
+  }
+  g_Settings.Joystick = 0;
 }
 
 TEST_F(SpaceCameraTest, HeldKeysCombineAndThePitchStopsAtItsLimits) {

@@ -1,8 +1,13 @@
 // The beam laser and the lightning projector.
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 
+#include "Halvo/files/HFile.h"
 #include "Halvo/scene/HAutoSprite.h"
+#include "Halvo/scene/HBezierPath.h"
+#include "game/enemies/HFighter.h"
 #include "game/weapons/HBeamGuns.h"
 #include "game/weapons/HLightningGuns.h"
 #include "WeaponFixture.h"
@@ -165,6 +170,76 @@ TEST_F(BeamLightningTest, LightningCatchesPullsAndThrowsAFighter) {
   EXPECT_NEAR(D3DXVec3Length(&fighter->m_KnockBack), 40.0f, 1e-2f);
   EXPECT_LT(fighter->m_KnockBack.x, 0.0f);
   EXPECT_EQ(g_LevelStats[6], 1);  // marked once
+}
+
+TEST_F(BeamLightningTest, ACaughtFighterSwaysAcrossTheBeamAtItsHoldDistance) {
+  // A fighter of the shipped data, sitting still in the line of fire.
+  struct ArchiveScope {
+    ~ArchiveScope() { CHArchive::Reset(); }
+  } archive;
+  std::filesystem::copy_file(HALVO_BUILD_DIR "/run/Halvo/halvo.dat", "Halvo/halvo.dat");
+  ASSERT_EQ(CHArchive::Init(), S_OK);
+  g_WeaponState[HWS_LIGHTNING_COUNT] = 2;
+  auto gun = MakeLightning();
+  D3DXVECTOR3 muzzle, aim;
+  D3DXMATRIX world;
+  gun->Mount().Frame(&world, &muzzle, &aim);
+  D3DXVec3Normalize(&aim, &aim);
+  // A shipped flight path; at speed 0 the fighter moves only when pulled.
+  CHFile spline("Halvo\\Splines\\run_0_l.spl", false);
+  ASSERT_EQ(spline.Load(), S_OK);
+  CHBezierPath path;
+  ASSERT_TRUE(path.Load(spline));
+  auto fighter = std::make_unique<CHFighter>(9);
+  ASSERT_EQ(fighter->Load(), S_OK);
+  fighter->SetVisible(false);
+  fighter->SetEngineSound(0.0f, 0.0f, 0.0f);
+  fighter->Release(&path, 0.0f, 1.0f);
+  fighter->SetPosition(muzzle + aim * 60.0f);
+  fighter->m_Armed = 0;
+  fighter->m_MaxLife = fighter->m_Life = 1000.0f;
+
+  // Each frame the ship's clock runs, the gun fires and the fighter flies
+  // and takes the beam's hits.
+  auto play = [&](int frames) {
+    for (int i = 0; i < frames; ++i) {
+      g_LevelClock += kFrame;
+      Frame([&] {
+        EXPECT_EQ(gun->Update(kFrame), S_OK);
+        EXPECT_EQ(fighter->Update(kFrame), S_OK);
+      });
+    }
+  };
+  Press();
+  play(20);
+  ASSERT_EQ(g_LightningTarget, fighter->Handle());
+  const float hold = g_LightningHoldDistance;
+  play(60);  // drawn onto the holding line
+
+  // Two seconds of holding: the fighter swings to both sides of the beam
+  // and keeps its distance from the ship.
+  D3DXVECTOR3 side;
+  const D3DXVECTOR3 kSide(0.0f, 1.0f, 0.0f);
+  D3DXVec3TransformNormal(&side, &kSide, &world);
+  D3DXVec3Normalize(&side, &side);
+  float nearest = hold, farthest = hold, left = 0.0f, right = 0.0f;
+  for (int i = 0; i < 120; ++i) {
+    play(1);
+    const D3DXVECTOR3 at = fighter->GetPosition();
+    const float distance = D3DXVec3Length(&at);
+    nearest = std::min(nearest, distance);
+    farthest = std::max(farthest, distance);
+    const float across = D3DXVec3Dot(&at, &side);
+    left = std::max(left, across);
+    right = std::min(right, across);
+  }
+  EXPECT_EQ(g_LightningTarget, fighter->Handle());
+  // The pull target stays at the hold distance; trailing it across the
+  // beam the fighter cuts a little inside, never pumped out and back in.
+  EXPECT_GT(nearest, 0.9f * hold);
+  EXPECT_LT(farthest, 1.02f * hold);
+  EXPECT_GT(left, 0.1f * hold);
+  EXPECT_LT(right, -0.1f * hold);
 }
 
 TEST_F(BeamLightningTest, AHiddenOrVanishedFighterIsLetGoWithoutAThrow) {

@@ -1,5 +1,7 @@
 // The weapon system: selection keys, upgrades and their reports.
+#include <array>
 #include <memory>
+#include <string>
 
 #include "Halvo/scene/HSceneObject.h"
 #include "game/weapons/HWeapon.h"
@@ -84,6 +86,61 @@ TEST_F(WeaponSystemTest, SelectingTwoLightningGunsShowsTheirSlots) {
   const std::vector<std::string> targets = Arguments("game_interface", "change_target");
   ASSERT_FALSE(targets.empty());
   EXPECT_EQ(targets.back(), "3");
+}
+
+TEST_F(WeaponSystemTest, TheLitLampsShowWhereTheMountsInUseSit) {
+  // Where a part of the model sits: the middle of its geometry.
+  const auto centre = [](const CHSceneObject* node) {
+    const D3DXVECTOR3 local(node->m_Bounds.m_Centre.x, node->m_Bounds.m_Centre.y, node->m_Bounds.m_Centre.z);
+    D3DXVECTOR3 at;
+    D3DXVec3TransformCoord(&at, &local, node->GetMatrix());
+    return at;
+  };
+  // The corner of each of four points among them: upper or lower, one side or the other.
+  const auto corners = [](const D3DXVECTOR3 (&p)[4]) {
+    D3DXVECTOR3 mean(0.0f, 0.0f, 0.0f);
+    for (const D3DXVECTOR3& v : p) mean += v * 0.25f;
+    std::array<int, 4> corner{};
+    int seen = 0;
+    for (int i = 0; i < 4; ++i) {
+      corner[i] = (p[i].z > mean.z ? 2 : 0) + (p[i].y > mean.y ? 1 : 0);
+      seen |= 1 << corner[i];
+    }
+    EXPECT_EQ(seen, 15) << "four points in four corners";
+    return corner;
+  };
+  CHWeaponSystem& system = MakeSystem();
+  CHSceneObject* hull = m_Ship->GetPart("kestravon");
+  ASSERT_NE(hull, nullptr);
+  D3DXVECTOR3 lampAt[4];
+  for (int s = 0; s < 4; ++s) {
+    ASSERT_NE(system.Marker(s), nullptr);
+    lampAt[s] = centre(system.Marker(s));
+  }
+  const std::array<int, 4> lampCorner = corners(lampAt);
+  for (int kind = 0; kind < HWEAPON_KINDS; ++kind) {
+    const std::string prefix = system.Groups()[kind].name;
+    const char* suffixes[4] = {"_l", "_r", "_l2", "_r2"};
+    CHSceneObject* mounts[4];
+    D3DXVECTOR3 mountAt[4];
+    for (int m = 0; m < 4; ++m) {
+      mounts[m] = hull->FindChild(prefix + suffixes[m]);
+      ASSERT_NE(mounts[m], nullptr) << prefix + suffixes[m];
+      mountAt[m] = centre(mounts[m]);
+    }
+    const std::array<int, 4> mountCorner = corners(mountAt);
+    for (int count = 1; count <= 4; ++count) {
+      system.SelectGroup(kind, count);
+      // Each lamp is lit exactly when the mount in its corner is in use.
+      for (int s = 0; s < 4; ++s) {
+        for (int m = 0; m < 4; ++m) {
+          if (mountCorner[m] != lampCorner[s]) continue;
+          EXPECT_EQ(mounts[m]->m_Visible != 0, system.Marker(s)->m_Visible != 0)
+              << prefix + suffixes[m] << " with count " << count;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(WeaponSystemTest, TwoKeysInOneFrameSelectBothInOrder) {
