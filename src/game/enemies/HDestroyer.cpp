@@ -83,6 +83,22 @@ void CHDestroyer::SetEngineSound(float life, float shield, float /*ignored*/) {
 }
 
 void CHDestroyer::SetDirection(const D3DXVECTOR3& direction) {
+  TurnTo(direction);
+  // The destroyer enters play here: its target engine takes its place on the
+  // ship at once, so the first frame's shots meet it there.
+  PlaceTargetEngine();
+}
+
+void CHDestroyer::PlaceTargetEngine() {
+  const int target = TargetEngine();
+  if (target < 0 || target >= static_cast<int>(m_Engines.size())) return;
+  UpdateMatrix();
+  D3DXMATRIX w;
+  D3DXMatrixMultiply(&w, &m_Rotation, &m_World);
+  m_Engines[static_cast<size_t>(target)].box.SetParentMatrix(w);
+}
+
+void CHDestroyer::TurnTo(const D3DXVECTOR3& direction) {
   m_Heading = m_Course = m_Sway = direction;
   D3DXVECTOR3 axis;
   D3DXVec3Cross(&axis, &m_Forward, &direction);

@@ -47,7 +47,8 @@ class CHDestroyer : public CHEnemy {
   // the ship file's life and shield and starts the looping engine sound;
   // otherwise life and shield take the arguments and the sound stops.
   void SetEngineSound(float life, float shield, float ignored);
-  // Turns the ship from its model heading (-x) onto the unit direction.
+  // Turns the ship from its model heading (-x) onto the unit direction and
+  // places its target engine on it.
   void SetDirection(const D3DXVECTOR3& direction);
   // The destroyer is turned through its parts: its rotation is their turn.
   D3DXMATRIX PartsTurn() const override { return m_Rotation; }
@@ -56,6 +57,10 @@ class CHDestroyer : public CHEnemy {
   // the player's shots against the target engine.
   void Move(float dt);
   void UpdateEngines(float dt);
+  // The turn itself.
+  void TurnTo(const D3DXVECTOR3& direction);
+  // Places the target engine's hit box on the ship as it stands now.
+  void PlaceTargetEngine();
   void TestHits();
 
   // The engine's starting life for this type at the current difficulty.

@@ -245,6 +245,31 @@ TEST_F(DestroyerTest, TheNextEngineStandsOnTheShipInTheFrameThePreviousOneIsLost
   EXPECT_FLOAT_EQ(d->m_Engines[1].life, 15.0f - 5.0f * 0.9f);
 }
 
+// In the frame a destroyer is released, its first target engine already
+// stands on the ship: its box is not left at model coordinates near the player.
+TEST_F(DestroyerTest, TheFirstEngineStandsOnTheShipInTheFrameTheDestroyerIsReleased) {
+  g_Difficulty = 1;
+  HSetRandomSource([] { return 0; });
+  CHDestroyer unplacedShip(0);
+  ASSERT_EQ(unplacedShip.Load(), S_OK);
+  ASSERT_FALSE(unplacedShip.m_Engines.empty());
+  const CHTransform unplaced = unplacedShip.m_Engines[0].box;
+
+  auto d = Release(0, D3DXVECTOR3(-120.0f, -20.0f, 10.0f), D3DXVECTOR3(0.0f, 1.0f, 0.0f), 0.0f);
+  CHTransform onShip = unplaced;
+  d->UpdateMatrix();
+  D3DXMATRIX world;
+  D3DXMatrixMultiply(&world, &d->m_Rotation, &d->GetWorldMatrix());
+  onShip.SetParentMatrix(world);
+
+  ShootAt(unplaced, 5.0f, "model");
+  ShootAt(onShip, 5.0f, "ship");
+  ASSERT_EQ(d->Update(0.1f), S_OK);
+  EXPECT_TRUE(Mail("fighter_hit0", "model").empty()) << "no engine sits at the player";
+  EXPECT_EQ(Mail("fighter_hit0", "ship").size(), 1u) << "the first target is hit where it is";
+  EXPECT_FLOAT_EQ(d->m_Engines[0].life, 15.0f - 5.0f * 0.9f);
+}
+
 // With the smoke setting on, a lost engine smokes until the explosion.
 TEST_F(DestroyerTest, LostEnginesSmokeUntilTheExplosion) {
   g_Settings.Smoke = true;
