@@ -30,6 +30,7 @@
 #include "game/shell/HMainMenu.h"
 #include "game/shell/HOptions.h"
 #include "game/shell/HResults.h"
+#include "game/shell/HSaveFiles.h"
 #include "platform/HFontService.h"
 #include "platform/ft/HFTFontService.h"
 #include "support/GLGraphicsSession.h"
@@ -175,6 +176,11 @@ TEST_F(MenuRenderTest, EveryMenuScreenLooksFinishedAt1024x768) {
   { CHMainMenu s; Shoot(s, "main", "load_game"); }
   { CHDifficultyLevel s; Shoot(s, "select", "experienced"); }
   {
+    // The screen offers level 4 from its save file, with a campaign player's gear.
+    const int32_t record[HSAVE_INTEGERS] = {0, 2, 0, 0, 1, 1, 2, 1, 1, 0, 24, 12};
+    int32_t state[HSAVE_INTEGERS + 1] = {};
+    WeaponStateFromSaveRecord(record, state);
+    ASSERT_EQ(WriteSaveFile(4, state), S_OK);
     CHLoadGame s;
     Shoot(s, "load", "next", [&] { s.SetElementVisible("red_active", true); });
   }
