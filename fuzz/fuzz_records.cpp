@@ -23,11 +23,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A score just above the last row enters the table; the player types a name.
   const int32_t last = credits->LastRecord();
   credits->AddRecord("", last < INT32_MAX ? last + 1 : last);
+  // A row beyond the tenth (a file of more rows) is cut off: nothing to name or save.
+  const bool naming = credits->GetEditRow() >= 0;
   for (const char* key : {"70", "117", "122", "122", "8", "32", "13"})
     g_CommandManager->Post("interface", "key", key, 0);
   HFuzzFrame(credits);
   HFuzzFrame(credits);
 
+  if (!naming) {
+    credits->SetVisible(false);
+    HFuzzClearCommands();
+    return 0;
+  }
   // What was saved reads back unchanged.
   const std::vector<CHRecordEntry> saved = credits->Records();
   const int32_t levels = g_LevelsReached;
