@@ -28,8 +28,8 @@ constexpr float kFireCone = 0.15f;
 constexpr float kFireRange = 200.0f;
 constexpr float kWarpOutSquared = 160000.0f;
 constexpr float kHoldStop = 2.5f;
-constexpr int kDoneStat = 14;   // fighters done
-constexpr int kThrownStat = 7;  // contacts of thrown fighters
+constexpr int kDestroyedStat = 14;  // fighters the player destroyed
+constexpr int kThrownStat = 7;      // contacts of thrown fighters
 constexpr int kLightningLevel = 11;
 
 float RandomFraction() { return static_cast<float>(HRand()) / 32767.0f; }
@@ -94,10 +94,7 @@ HRESULT CHFighter::Update(float dt) {
     UpdateFlight(dt);
     FireMounts(dt);
 
-    if (m_Done) {
-      ++g_LevelStats[kDoneStat];
-      SetVisible(false);
-    }
+    if (m_Done) SetVisible(false);
     if (m_Life > 0.0f && m_Shield > 0.0f) m_Shield = std::min(m_Shield + dt * m_ShieldRegen, m_MaxShield);
     TestHits();
 
@@ -389,6 +386,9 @@ void CHFighter::DyingStep(float dt) {
 void CHFighter::FinalExplosion() {
   if (m_Done) return;
   m_Done = 1;
+  // Only a destroyed fighter falls and explodes; one that warps out or
+  // leaves with the end of its wave is done without being counted.
+  ++g_LevelStats[kDestroyedStat];
   const D3DXVECTOR3 d = m_FlightDir * 2.0f;
   char text[512];
   if (m_TypeIndex == 9) {

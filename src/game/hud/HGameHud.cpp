@@ -1,6 +1,9 @@
 #include "game/hud/HGameHud.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -71,6 +74,15 @@ const std::string& Field(const std::vector<std::string>& fields, size_t i) {
 }
 
 int ToInt(const std::string& text) { return std::atoi(text.c_str()); }
+
+// `total` + 10 x the points of a "score" argument, worked out in 64 bits and
+// held within the int32 range (points beyond the range of a long long are
+// read at its limit, which saturates all the same).
+int32_t AddScore(int32_t total, const std::string& points) {
+  const long long n = std::clamp<long long>(std::strtoll(points.c_str(), nullptr, 10), INT32_MIN, INT32_MAX);
+  const int64_t sum = static_cast<int64_t>(total) + 10 * static_cast<int64_t>(n);
+  return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
 float ToFloat(const std::string& text) { return static_cast<float>(std::atof(text.c_str())); }
 
 // A float that is finite and within int range, truncated toward zero; 0 for
@@ -324,9 +336,8 @@ void CHGameHud::HandleCommand(const std::string& command, const std::string& arg
   } else if (command == "enemy_hit") {
     EnemyHit(ToFloat(argument));
   } else if (command == "score") {
-    const int n = ToInt(argument);
-    m_Score += 10 * n;
-    g_LevelStats[HLEVEL_STATS_COUNT - 1] += 10 * n;
+    m_Score = AddScore(m_Score, argument);
+    g_LevelStats[HLEVEL_STATS_COUNT - 1] = AddScore(g_LevelStats[HLEVEL_STATS_COUNT - 1], argument);
   } else if (command == "target_info") {
     m_Candidates.push_back(ToInt(argument));
   } else if (command == "change_target") {

@@ -44,17 +44,17 @@ std::vector<CHRecordEntry> CHCredits::DefaultRecords() {
   return rows;
 }
 
-bool CHCredits::ParseRecords(const uint8_t* data, size_t size, int32_t* levelsReached,
-                             std::vector<CHRecordEntry>* rows) {
+CHCredits::FileState CHCredits::ParseRecords(const uint8_t* data, size_t size, int32_t* levelsReached,
+                                             std::vector<CHRecordEntry>* rows) {
   rows->clear();
-  if (size < 4) return false;
+  if (!data || size < 4) return FileState::kUnreadable;
   *levelsReached = ReadInt32(data);
   size_t at = 4;
   while (at < size) {
-    if (size - at < 4) return false;
+    if (size - at < 4) return FileState::kDamaged;
     const uint32_t length = static_cast<uint32_t>(ReadInt32(data + at));
     at += 4;
-    if (length > kMaxStoredName || size - at < static_cast<size_t>(length) + 4) return false;
+    if (length > kMaxStoredName || size - at < static_cast<size_t>(length) + 4) return FileState::kDamaged;
     CHRecordEntry row;
     row.name.assign(reinterpret_cast<const char*>(data + at), length);
     at += length;
@@ -62,7 +62,7 @@ bool CHCredits::ParseRecords(const uint8_t* data, size_t size, int32_t* levelsRe
     at += 4;
     rows->push_back(std::move(row));
   }
-  return true;
+  return FileState::kWhole;
 }
 
 void CHCredits::SortRecords() {
@@ -81,12 +81,17 @@ void CHCredits::LoadRecords() {
   }
   int32_t levels = g_LevelsReached;
   std::vector<CHRecordEntry> rows;
-  if (loaded && ParseRecords(file.Data(), file.Size(), &levels, &rows)) {
-    g_LevelsReached = levels;
-    m_Records = std::move(rows);
-  } else {
+  const FileState state = loaded ? ParseRecords(file.Data(), file.Size(), &levels, &rows) : FileState::kUnreadable;
+  if (state == FileState::kUnreadable) {
     if (loaded) HLog("%s is damaged: the default record table is shown\n", kFile);
     m_Records = DefaultRecords();
+  } else {
+    // The rows before any damage are the player's: they stay, and the next
+    // save writes them back without the damaged rest.
+    if (state == FileState::kDamaged)
+      HLog("%s is damaged after %u rows: those rows are kept\n", kFile, static_cast<unsigned>(rows.size()));
+    g_LevelsReached = levels;
+    m_Records = std::move(rows);
   }
   SortRecords();
   ShowRecords();

@@ -42,14 +42,25 @@ class CHCredits : public CHMenuScreen {
   // the file could not be written, which leaves the old file as it was.
   bool SaveRecords();
   // Reads the table; a missing file is replaced by the default table on
-  // disk, a damaged one gives the default table in memory (logged).
+  // disk. A damaged file keeps its levels reached and the rows before the
+  // damage; only one too short for its levels reached gives the default
+  // table in memory. Both are logged; the file itself is left for the next
+  // save to replace.
   void LoadRecords();
   // Fills the text boxes of the first ten rows.
   void ShowRecords();
 
-  // Parses the file contents (descrambled): false when the data is damaged.
-  static bool ParseRecords(const uint8_t* data, size_t size, int32_t* levelsReached,
-                           std::vector<CHRecordEntry>* rows);
+  // How much of a record file could be read.
+  enum class FileState {
+    kWhole,       // every byte belongs to a row
+    kDamaged,     // the levels reached and the rows before the damage were read
+    kUnreadable,  // too short for the levels reached: nothing was read
+  };
+  // Parses the file contents (descrambled) without reading past `size`:
+  // the levels reached (left as it was when unreadable) and every whole row
+  // up to the end of the data or to the first damaged one.
+  static FileState ParseRecords(const uint8_t* data, size_t size, int32_t* levelsReached,
+                                std::vector<CHRecordEntry>* rows);
   // The default table.
   static std::vector<CHRecordEntry> DefaultRecords();
 

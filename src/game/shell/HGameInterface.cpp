@@ -294,8 +294,13 @@ void CHGameInterface::ApplyGameMode(bool inGame) {
     const std::string position = MousePosition(m_Screens[kSure]);
     CHScreen* hud = m_Screens[kHud];
     CHScreen* credits = m_Screens[kCredits];
+    // Only the end of a game brings a score to the record table: at the
+    // start of the program there is none, and an empty table (or one of
+    // negative scores) must not open for it.
+    const bool ended = m_GameEnded != 0;
+    m_GameEnded = 0;
     const int score = g_ScreenHooks.hudScore ? g_ScreenHooks.hudScore(hud) : 0;
-    const bool entersTable = g_ScreenHooks.lastRecord && g_ScreenHooks.addRecord &&
+    const bool entersTable = ended && g_ScreenHooks.lastRecord && g_ScreenHooks.addRecord &&
                              score > g_ScreenHooks.lastRecord(credits);
     if (entersTable) {
       ShowScreen("credits", position);
@@ -443,6 +448,7 @@ void CHGameInterface::UpdateIntro(float dt, bool acted) {
         DisableCurrentInput();
         g_ControlEnabled = 0;
         m_Playing = 0;
+        m_GameEnded = 1;
         if (g_ScreenHooks.findSaves) g_ScreenHooks.findSaves(m_Screens[kLoadGame]);
         Post("change_game_mode", "game_on", "0", 0);
         Post("change_game_mode", "in_game", "0", 0);
@@ -600,6 +606,7 @@ void CHGameInterface::ReadGameMode() {
       StartCovering();
       DisableCurrentInput();
       m_EndRequested = 1;
+      m_GameEnded = 1;
       g_ControlEnabled = 0;
       m_Playing = 0;
       if (g_ScreenHooks.findSaves) g_ScreenHooks.findSaves(m_Screens[kLoadGame]);

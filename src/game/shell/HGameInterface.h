@@ -145,6 +145,9 @@ class CHGameInterface : public CHObject {
   float m_IntroTimer = -100.0f;
   uint8_t m_Playing = 0;
   uint8_t m_FinalRequested = 0;
+  // A game has ended (given up, lost or won through the final picture) and
+  // its score has not been compared with the record table yet.
+  uint8_t m_GameEnded = 0;
   float m_SavedSoundVolume = 0.5f;
   bool m_Muted = false;
 };

@@ -19,25 +19,36 @@ int32_t CHLoadGame::LevelOfIndex() { return std::clamp(g_LevelIndex + 1, 1, kLev
 
 HRESULT CHLoadGame::Init() {
   const HRESULT result = LoadLayout("load.int");
-  m_ShownLevel = LevelOfIndex();
   FindSaves();
+  m_ShownLevel = OfferedAtOrBelow(LevelOfIndex());
   return result;
 }
 
+int32_t CHLoadGame::OfferedAtOrBelow(int32_t level) const {
+  for (int32_t n = std::min(level, kLevels); n > 1; --n)
+    if (m_Offered[n - 1]) return n;
+  return 1;
+}
+
+void CHLoadGame::UpdateHighestLevel() { m_HighestLevel = OfferedAtOrBelow(kLevels); }
+
 void CHLoadGame::FindSaves() {
-  for (int n = 1; n <= kLevels; ++n)
-    if (SaveFileExists(n)) m_HighestLevel = std::max(m_HighestLevel, n);
+  for (int n = HSAVE_FIRST_NUMBER; n <= kLevels; ++n) m_Offered[n - 1] = SaveFileExists(n);
+  UpdateHighestLevel();
 }
 
 void CHLoadGame::SetVisible(bool visible) {
   CHMenuScreen::SetVisible(visible);
   if (!visible) return;
-  m_ShownLevel = LevelOfIndex();
   ShowBackground();
   std::copy(kStartEquipment, kStartEquipment + HSAVE_INTEGERS, m_Records[0]);
-  for (int n = HSAVE_FIRST_NUMBER; n <= kLevels; ++n)
-    if (SUCCEEDED(ReadSaveFile(n, m_Records[n - 1])) && ClampSaveRecord(m_Records[n - 1]))
+  for (int n = HSAVE_FIRST_NUMBER; n <= kLevels; ++n) {
+    m_Offered[n - 1] = SUCCEEDED(ReadSaveFile(n, m_Records[n - 1]));
+    if (m_Offered[n - 1] && ClampSaveRecord(m_Records[n - 1]))
       HLog("%s holds values out of range: shown within range\n", SaveFilePath(n).c_str());
+  }
+  UpdateHighestLevel();
+  m_ShownLevel = OfferedAtOrBelow(LevelOfIndex());
   ShowLevelInfo();
 }
 
@@ -82,10 +93,12 @@ void CHLoadGame::OnWindowCommand(const std::string& command, const std::string& 
   if (element == "menu") {
     g_CommandManager->Post("return_interface", "", MousePosition(), 0);
   } else if (element == "prev") {
-    m_ShownLevel = std::max(1, m_ShownLevel - 1);
+    m_ShownLevel = OfferedAtOrBelow(m_ShownLevel - 1);
     ShowLevelInfo();
   } else if (element == "next") {
-    m_ShownLevel = std::min(m_ShownLevel + 1, m_HighestLevel);
+    int32_t next = m_ShownLevel + 1;
+    while (next < m_HighestLevel && !IsOffered(next)) ++next;
+    m_ShownLevel = std::min(next, m_HighestLevel);
     ShowLevelInfo();
   } else if (element == "level_picture") {
     g_LevelIndex = m_ShownLevel - 1;

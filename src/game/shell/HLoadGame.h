@@ -2,6 +2,8 @@
 // picture, title and the equipment the ship starts it with (from the save
 // files); "prev" and "next" page through the levels that save files make
 // reachable, a click on the picture chooses the level. Shown as "load_game".
+// Level 1 is always offered; a later level only while its save file reads
+// (ReadSaveFile, the reader of the ship's load as well).
 #pragma once
 #include <cstdint>
 
@@ -15,13 +17,15 @@ class CHLoadGame : public CHMenuScreen {
   CHLoadGame();
 
   // Layout "load.int"; the shown level follows g_LevelIndex; the save files
-  // present are counted.
+  // are looked for.
   HRESULT Init() override;
   HRESULT Update(float dt) override { return UpdateMenu(dt); }
-  // Shown at the level of g_LevelIndex, with every save file read again.
+  // Shown at the level of g_LevelIndex (or the nearest offered level below
+  // it), with every save file read again.
   void SetVisible(bool visible) override;
 
-  // The highest level number whose save file exists on disk (never lowered).
+  // Finds the levels whose save files read; the highest of them (1 without
+  // any) becomes the highest level.
   void FindSaves();
   // Fills the picture, title and equipment text of the shown level.
   void ShowLevelInfo();
@@ -30,6 +34,7 @@ class CHLoadGame : public CHMenuScreen {
 
   int32_t GetShownLevel() const { return m_ShownLevel; }
   int32_t GetHighestLevel() const { return m_HighestLevel; }
+  bool IsOffered(int level) const { return level >= 1 && level <= kLevels && m_Offered[level - 1]; }
   const int32_t* GetRecord(int level) const { return m_Records[level - 1]; }
 
  protected:
@@ -38,8 +43,15 @@ class CHLoadGame : public CHMenuScreen {
  private:
   // g_LevelIndex + 1 kept within 1..20.
   static int32_t LevelOfIndex();
+  // The nearest offered level at or below `level` (level 1 at the least).
+  int32_t OfferedAtOrBelow(int32_t level) const;
+  // Highest level := the highest offered one.
+  void UpdateHighestLevel();
 
   int32_t m_ShownLevel = 1;
   int32_t m_HighestLevel = 1;
   int32_t m_Records[kLevels][HSAVE_INTEGERS] = {};
+  // Whether each level can be chosen: level 1 always, the others while their
+  // save file reads.
+  bool m_Offered[kLevels] = {true};
 };

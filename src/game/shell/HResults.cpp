@@ -1,5 +1,9 @@
 #include "game/shell/HResults.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "Halvo/core/HCommandManager.h"
 #include "game/shell/HGameState.h"
 #include "platform/HRandom.h"
@@ -8,7 +12,9 @@ HRESULT CHResults::Init() { return LoadLayout("results.int"); }
 
 int CHResults::Rate(int32_t n, int32_t d) {
   if (d <= 0) return 0;
-  return static_cast<int>(static_cast<float>(n) / static_cast<float>(d) * 100.0f);
+  // In whole numbers: a float quotient puts 53 of 100 just below 53 %.
+  const int64_t percent = static_cast<int64_t>(n) * 100 / d;
+  return static_cast<int>(std::clamp<int64_t>(percent, INT32_MIN, INT32_MAX));
 }
 
 std::string CHResults::StatisticsText() {

@@ -61,23 +61,32 @@ HRESULT WriteSaveFile(int number, const int32_t* weaponState) {
   return result;
 }
 
+bool ParseSaveRecord(const uint8_t* data, size_t size, int32_t* record) {
+  if (!data || size != HSAVE_FILE_SIZE) return false;
+  for (int i = 0; i < HSAVE_INTEGERS; ++i) {
+    const uint8_t* p = data + 4 * i;
+    const uint32_t v = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                       static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+    record[i] = static_cast<int32_t>(v);
+  }
+  return true;
+}
+
 HRESULT ReadSaveFile(int number, int32_t* record) {
   const std::string path = SaveFilePath(number);
   CHFile file(path, true);
   if (FAILED(file.Load())) return E_FAIL;
-  if (file.Size() != HSAVE_FILE_SIZE) {
-    HLog("Save file %s has %u bytes instead of %u: ignored\n", path.c_str(), file.Size(), HSAVE_FILE_SIZE);
+  int32_t read[HSAVE_INTEGERS];
+  if (!ParseSaveRecord(file.Data(), file.Size(), read)) {
+    HLog("Save file %s is damaged: %u bytes instead of %u; it is ignored\n", path.c_str(), file.Size(),
+         HSAVE_FILE_SIZE);
     return E_FAIL;
   }
-  int32_t read[HSAVE_INTEGERS];
-  for (int32_t& value : read) value = file.ReadInt();
   std::copy(read, read + HSAVE_INTEGERS, record);
   return S_OK;
 }
 
 bool SaveFileExists(int number) {
-  const std::string name = "save" + std::to_string(number) + ".sav";
-  for (const HFindEntry& entry : FindFiles("Halvo\\Saves\\" + name))
-    if (!entry.isFolder) return true;
-  return false;
+  int32_t record[HSAVE_INTEGERS];
+  return SUCCEEDED(ReadSaveFile(number, record));
 }

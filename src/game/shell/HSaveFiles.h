@@ -2,6 +2,7 @@
 // of level n (n = 2 to 20), twelve scrambled little-endian int32 (48 bytes):
 // weapon-state words 2 to 11, then 0 and 1. Word 12 (targeting) is not saved.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -29,12 +30,17 @@ bool ClampSaveRecord(int32_t* record);
 // (logged) the previous file stays as it was.
 HRESULT WriteSaveFile(int number, const int32_t* weaponState);
 
+// The record of a save file's contents (descrambled), as stored: false,
+// with the record left as it was, unless the data is exactly 48 bytes long.
+bool ParseSaveRecord(const uint8_t* data, size_t size, int32_t* record);
+
 // Reads the save file of level `number` (loose file first, then the
 // archives) into a record in file order, as stored (see ClampSaveRecord).
 // A missing file fails quietly; a file that is not exactly 48 bytes long is
-// rejected with a log line. On failure the record is left as it was.
+// rejected with a log line. On failure the record is left as it was. The
+// level selection and the ship's load both read through it, so a level is
+// offered exactly when the ship can start it from its file.
 HRESULT ReadSaveFile(int number, int32_t* record);
 
-// True when a loose file save<n>.sav exists in "Halvo\\Saves\\" (archives are
-// not searched).
+// True when the save file of level `number` reads (ReadSaveFile).
 bool SaveFileExists(int number);

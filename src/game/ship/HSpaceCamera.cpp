@@ -656,6 +656,8 @@ void CHSpaceCamera::ReadBonuses() {
   for (const CHCommand& command : *mailbox) {
     if (command.command == "forceup") {
       ShieldUpgrade();
+    } else if (command.command == "repair") {
+      Repair();
     } else if (command.command == "field") {
       const int index = ParseSmallIndex(command.argument);
       if (index >= 0 && index < 3) {
@@ -666,6 +668,15 @@ void CHSpaceCamera::ReadBonuses() {
       }
     }
   }
+}
+
+void CHSpaceCamera::Repair() {
+  // The display keeps the ship's life gauge: a negative hit of the whole
+  // gauge fills it (the display keeps it at most full), and the display then
+  // also calls off the damage sparks and the alarm. A wreck stays a wreck.
+  if (m_Dead) return;
+  PostText("game_interface", "enemy_hit", "-100");
+  PostText("game_interface", "small_message", "life_up");
 }
 
 void CHSpaceCamera::ShieldUpgrade() {

@@ -103,6 +103,8 @@ class CHSpaceCamera : public CHCamera {
   void ReadHits();
   void ReadBonuses();
   void ShieldUpgrade();
+  // "repair": the life gauge back to full, with the pick-up message.
+  void Repair();
   void ReadShieldKey();
   void RaiseShield();
   void DropShield();

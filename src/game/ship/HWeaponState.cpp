@@ -1,17 +1,12 @@
 #include "game/ship/HWeaponState.h"
 
 #include <algorithm>
-#include <cstdio>
 
-#include "Halvo/files/HFile.h"
 #include "game/shell/HGameState.h"
+#include "game/shell/HSaveFiles.h"
 #include "platform/HLog.h"
 
 namespace {
-
-// Save-file order of the words: the shield and gun words first, the two
-// ammunition counts last.
-constexpr int kFileOrder[HSAVED_WEAPON_WORDS] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0, 1};
 
 int MaxOf(int word) {
   switch (word) {
@@ -52,22 +47,14 @@ bool ClampWeaponState() {
 }
 
 bool LoadWeaponState(int levelIndex) {
-  bool fromFile = false;
-  if (levelIndex > 0) {
-    char path[64];
-    std::snprintf(path, sizeof(path), "Halvo\\Saves\\save%d.sav", levelIndex + 1);
-    CHFile file(path, true);
-    if (SUCCEEDED(file.Load())) {
-      if (file.Size() < HSAVED_WEAPON_WORDS * 4u) {
-        HLog("save file %s is damaged: %u bytes, %d expected; the new-game weapons are used\n", path, file.Size(),
-             HSAVED_WEAPON_WORDS * 4);
-      } else {
-        for (int i = 0; i < HSAVED_WEAPON_WORDS; ++i) g_WeaponState[kFileOrder[i]] = file.ReadInt();
-        fromFile = true;
-      }
-    }
-  }
-  if (!fromFile) SetDefaultWeaponState();
+  // The same reader as the level selection: the ship starts a level with
+  // what that screen showed for it.
+  int32_t record[HSAVE_INTEGERS];
+  const bool fromFile = levelIndex > 0 && SUCCEEDED(ReadSaveFile(levelIndex + 1, record));
+  if (fromFile)
+    WeaponStateFromSaveRecord(record, g_WeaponState);
+  else
+    SetDefaultWeaponState();
   g_WeaponState[HWS_TARGETING] = 0;
   if (ClampWeaponState()) HLog("save file of level %d holds weapon values out of range; they were clamped\n",
                                levelIndex + 1);

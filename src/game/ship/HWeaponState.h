@@ -32,7 +32,7 @@ void SetDefaultWeaponState();
 bool ClampWeaponState();
 
 // The weapon state a level starts with: for a level index above 0 the words
-// of "Halvo\Saves\save<index + 1>.sav" when that file loads and holds all 12
-// words, else the defaults; word 12 becomes 0. Words out of range are
-// clamped, with one log line. True when the save file was used.
+// of "Halvo\Saves\save<index + 1>.sav" when that file reads (ReadSaveFile:
+// exactly 12 words), else the defaults; word 12 becomes 0. Words out of
+// range are clamped, with one log line. True when the save file was used.
 bool LoadWeaponState(int levelIndex);

@@ -4,6 +4,7 @@
 
 #include "platform/HClock.h"
 #include "Halvo/core/HCommandManager.h"
+#include "Halvo/core/HGlobals.h"
 #include "game/shell/HGame.h"
 #include "Halvo/core/HSettings.h"
 #include "Halvo/audio/HSound.h"
@@ -29,6 +30,10 @@ TEST(GameAudioTest, TheFrameSetsThePitchScaleToTheGameSpeed) {
     }
     game.Close();
   }
+  // The game initialised the engine's globals; later tests expect them as the
+  // program starts, built but not initialised.
+  DestroyEngineGlobals();
+  CreateEngineGlobals();
   g_GameSpeed = 1.0f;
   g_SoundPitchScale = 1.0f;
   SetClock(nullptr);

@@ -6,6 +6,7 @@
 #include "Halvo/core/HApplication.h"
 #include "platform/HClock.h"
 #include "Halvo/core/HCommandManager.h"
+#include "Halvo/core/HGlobals.h"
 #include "game/shell/HGame.h"
 #include "platform/HInstanceLock.h"
 #include "game/shell/HMain.h"
@@ -42,6 +43,11 @@ class ApplicationTest : public ::testing::Test {
     SetClock(nullptr);
     SetWindowSystem(nullptr);
     g_AppActive = 1;
+    // The application initialises the engine's globals (the renderer gets a
+    // device and loads effects): later tests in this process expect them as
+    // the program starts, built but not initialised.
+    DestroyEngineGlobals();
+    CreateEngineGlobals();
   }
 
   testutil::TempDir m_Dir;

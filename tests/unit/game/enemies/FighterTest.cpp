@@ -222,7 +222,7 @@ TEST_F(FighterTest, AHitJoltsExactlyOneThenDecaysAndRollsTheHull) {
   EXPECT_FLOAT_EQ(fighter->m_HitJolt, 0.5f);
 }
 
-TEST_F(FighterTest, LeavingFighterWarpsOutAtFourHundredAndIsCountedOnce) {
+TEST_F(FighterTest, LeavingFighterWarpsOutAtFourHundredAndIsNotCountedAsDestroyed) {
   auto fighter = Launch(0, D3DXVECTOR3(350.0f, 0.0f, 0.0f), 100.0f);
   fighter->m_FlightDir = D3DXVECTOR3(1.0f, 0.0f, 0.0f);
   fighter->m_Leave = 1;
@@ -244,6 +244,22 @@ TEST_F(FighterTest, LeavingFighterWarpsOutAtFourHundredAndIsCountedOnce) {
     ASSERT_EQ(fighter->Update(0.1f), S_OK);
     EndFrame();
   }
+  EXPECT_EQ(g_LevelStats[14], 0) << "a fighter that flew away was not destroyed";
+
+  // One rammed to death by the ship on its way out counts once, when its fall ends.
+  auto rammed = Launch(0, D3DXVECTOR3(350.0f, 0.0f, 0.0f), 100.0f);
+  rammed->m_FlightDir = D3DXVECTOR3(1.0f, 0.0f, 0.0f);
+  rammed->m_Leave = 1;
+  rammed->m_Armed = 0;
+  rammed->m_Shield = 0.0f;
+  for (int i = 0; i < 20 && rammed->m_Life > 0.0f; ++i)
+    rammed->Destroy(rammed->GetPosition(), D3DXVECTOR3(1.0f, 0.0f, 0.0f), 0.1f);
+  ASSERT_LE(rammed->m_Life, 0.0f);
+  for (int frames = 0; frames < 200 && rammed->IsVisible(); ++frames) {
+    ASSERT_EQ(rammed->Update(0.1f), S_OK);
+    EndFrame();
+  }
+  EXPECT_FALSE(rammed->IsVisible());
   EXPECT_EQ(g_LevelStats[14], 1);
 }
 

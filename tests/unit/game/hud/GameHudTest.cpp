@@ -3,6 +3,7 @@
 // lock-on and the end of a level.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -115,6 +116,31 @@ TEST_F(GameHudTest, EveryLoadTakesOverTheLayoutCursors) {
     EXPECT_EQ(m_Hud.m_Cursor, nullptr);
     EXPECT_EQ(m_Hud.m_CursorState, "hidden");
     Frame({{"score", "1"}, {"target_pos", ""}});
+  }
+}
+
+TEST_F(GameHudTest, ScoresBeyondTheIntegerRangeSaturate) {
+  const struct {
+    int32_t start;
+    const char* points;
+    int32_t score;
+  } cases[] = {
+      {0, "300000000", INT32_MAX},           // ten times the points is past the range
+      {2147483000, "100", INT32_MAX},        // the sum is past the range
+      {0, "30000000000", INT32_MAX},         // the points themselves are past the range
+      {0, "-300000000", INT32_MIN},
+      {-2147483000, "-100", INT32_MIN},
+      {INT32_MAX, "-1", INT32_MAX - 10},     // a saturated score still moves back down
+      {100, "-5", 50},
+      {450, "5", 500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.points);
+    m_Hud.m_Score = c.start;
+    g_LevelStats[17] = c.start;
+    Frame({{"score", c.points}});
+    EXPECT_EQ(m_Hud.GetScore(), c.score);
+    EXPECT_EQ(g_LevelStats[17], c.score);
   }
 }
 

@@ -142,6 +142,18 @@ TEST_F(MenuScreensTest, ResultsTextShowsUsedWeaponsRatesAndAlwaysTheCounts) {
   g_LevelStats[8] = 2;
   EXPECT_EQ(CHResults::StatisticsText(),
             "Laser: 33%#Lightning: 66%#: 0%#Shield: 125%##F: 12#D: 0##B: 0##S: 100##");
+
+  // The rates are exact whole percentages, rounded down.
+  const struct {
+    int32_t hits, shots, percent;
+  } rates[] = {{53, 100, 53}, {29, 100, 29}, {57, 100, 57}, {7, 7, 100}, {14, 50, 28},
+               {1, 3, 33},    {2, 3, 66},    {0, 9, 0},     {2000000000, 2000000000, 100}};
+  for (const auto& r : rates) {
+    g_LevelStats[0] = r.shots;
+    g_LevelStats[1] = r.hits;
+    EXPECT_EQ(CHResults::StatisticsText().rfind("Laser: " + std::to_string(r.percent) + "%#", 0), 0u)
+        << r.hits << " of " << r.shots;
+  }
 }
 
 TEST_F(MenuScreensTest, ResultsContinueLeadsToTheNextLevelOrTheFinalPicture) {

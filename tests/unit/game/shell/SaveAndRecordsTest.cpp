@@ -5,11 +5,13 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "Halvo/files/HFile.h"
 #include "game/shell/HCredits.h"
 #include "game/shell/HLoadGame.h"
 #include "game/shell/HSaveFiles.h"
+#include "game/ship/HWeaponState.h"
 #include "unit/game/shell/MenuTestSupport.h"
 
 using Strings = std::vector<std::string>;
@@ -179,19 +181,86 @@ TEST_F(LoadGameTest, AfterTheLastLevelAndWithDamagedSavesTheScreenStaysInRange) 
   CHLoadGame screen;
   g_LevelIndex = 20;  // after the twentieth level
   Open(screen, "load.int");
+  // Level 20 has no save file and the short one of level 3 is not read: the
+  // screen opens at the highest level it can offer, and "next" stays there.
+  EXPECT_EQ(screen.GetShownLevel(), 2);
+  EXPECT_EQ(Texture(screen, "level_picture"), "level2_.tga");
+  EXPECT_EQ(screen.GetRecord(2)[0], 2);
+  EXPECT_EQ(Text(screen, "txt"), "Laser: 1/4\nRockets: 1/4 (0)\nShield: 0/1 (III)\n");
+  Click("next");
+  Frame(screen);
+  EXPECT_EQ(screen.GetShownLevel(), 2);
+  Click("prev");
+  Frame(screen);
+  EXPECT_EQ(Text(screen, "txt"), "Laser: 1/4\nRockets: 1/4 (0)\nShield: 1/4 (I)\n");
+  EXPECT_TRUE(m_Log.Contains("save3.sav"));
+  EXPECT_TRUE(m_Log.Contains("save2.sav holds values out of range"));
+
+  // With the save file of level 20 the screen opens there.
+  Save(20, {0, 1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0});
+  screen.SetVisible(false);
+  screen.SetVisible(true);
   EXPECT_EQ(screen.GetShownLevel(), 20);
   EXPECT_EQ(Texture(screen, "level_picture"), "level20_.tga");
-  // The shown level is above the highest reachable one until "next" brings it down.
+}
+
+TEST_F(LoadGameTest, OnlyAValidSaveFileOffersItsLevelAndTheShipStartsWithWhatTheScreenShows) {
+  const std::vector<int32_t> good = {1, 5, 2, 0, 2, 1, 3, 1, 0, 2, 40, 20};
+  std::vector<int32_t> longer = good;
+  longer.push_back(9);
+  const struct {
+    const char* what;
+    std::string file;
+    bool valid;
+  } cases[] = {
+      {"48 bytes", ScrambledInts(good), true},
+      {"48 bytes out of range", ScrambledInts({7, -1, 9, 6, -3, 12, 5, 4, 100, 0, 250, -20}), true},
+      {"52 bytes", ScrambledInts(longer), false},
+      {"47 bytes", ScrambledInts(good, 47), false},
+      {"20 bytes", ScrambledInts(good, 20), false},
+      {"empty", std::string(), false},
+  };
+  const std::vector<int32_t> savedState(g_WeaponState, g_WeaponState + HWEAPON_STATE_WORDS);
+  Save(2, {0, 1, 0, 0, 1, 0, 1, 0, 0, 0, 5, 0});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testutil::WriteFile("Halvo/Saves/save3.sav", c.file);
+    EXPECT_EQ(SaveFileExists(3), c.valid);
+    CHLoadGame screen;
+    g_LevelIndex = 2;  // the player died in level 3
+    Open(screen, "load.int");
+    EXPECT_EQ(screen.GetHighestLevel(), c.valid ? 3 : 2);
+    Click("next");
+    Frame(screen);
+    ASSERT_EQ(screen.GetShownLevel(), c.valid ? 3 : 2) << "level 3 is offered only with a valid file";
+
+    // Choosing level 3 starts the ship with the record the screen showed;
+    // without a valid file the ship starts a new game's equipment.
+    for (int32_t& w : g_WeaponState) w = -5;
+    const bool fromFile = LoadWeaponState(2);
+    EXPECT_EQ(fromFile, c.valid);
+    if (c.valid) {
+      int32_t shown[HWEAPON_STATE_WORDS] = {};
+      WeaponStateFromSaveRecord(screen.GetRecord(3), shown);
+      EXPECT_EQ(std::vector<int32_t>(g_WeaponState, g_WeaponState + HWEAPON_STATE_WORDS),
+                std::vector<int32_t>(shown, shown + HWEAPON_STATE_WORDS));
+    }
+  }
+
+  // A level between two saves whose own file is missing is not offered either.
+  std::filesystem::remove("Halvo/Saves/save2.sav");
+  Save(3, good);
+  CHLoadGame screen;
+  g_LevelIndex = 2;
+  Open(screen, "load.int");
+  EXPECT_EQ(screen.GetShownLevel(), 3);
+  Click("prev");
+  Frame(screen);
+  EXPECT_EQ(screen.GetShownLevel(), 1);
   Click("next");
   Frame(screen);
   EXPECT_EQ(screen.GetShownLevel(), 3);
-  EXPECT_EQ(Text(screen, "txt"), "Shield: 0/4 (I)\n");  // the short file was not read: level 3 is empty
-  Click("prev");
-  Frame(screen);
-  EXPECT_EQ(screen.GetRecord(2)[0], 2);
-  EXPECT_EQ(Text(screen, "txt"), "Laser: 1/4\nRockets: 1/4 (0)\nShield: 0/1 (III)\n");
-  EXPECT_TRUE(m_Log.Contains("save3.sav"));
-  EXPECT_TRUE(m_Log.Contains("save2.sav holds values out of range"));
+  std::copy(savedState.begin(), savedState.end(), g_WeaponState);
 }
 
 class RecordTableTest : public menutest::MenuFixture {
@@ -225,7 +294,7 @@ class RecordTableTest : public menutest::MenuFixture {
     std::vector<uint8_t> bytes(raw.begin(), raw.end());
     CHArchive::Descramble(bytes);
     std::vector<CHRecordEntry> rows;
-    EXPECT_TRUE(CHCredits::ParseRecords(bytes.data(), bytes.size(), levels, &rows));
+    EXPECT_EQ(CHCredits::ParseRecords(bytes.data(), bytes.size(), levels, &rows), CHCredits::FileState::kWhole);
     return rows;
   }
 };
@@ -313,35 +382,80 @@ TEST_F(RecordTableTest, AFileOfMoreThanTenRowsShowsAndSavesTheFirstTen) {
   EXPECT_EQ(ReadBack(&levels).size(), 10u);
 }
 
-TEST_F(RecordTableTest, DamagedFilesGiveTheDefaultTableWithoutReadingPastTheData) {
+// The descrambled bytes of a record file, changed by `edit`, scrambled again.
+std::string EditedRecordFile(const std::string& file, const std::function<void(std::vector<uint8_t>&)>& edit) {
+  std::vector<uint8_t> b(file.begin(), file.end());
+  CHArchive::Descramble(b);
+  edit(b);
+  CHArchive::Scramble(b);
+  return std::string(b.begin(), b.end());
+}
+
+TEST_F(RecordTableTest, DamagedFilesKeepTheRowsBeforeTheDamageAndNeverReadPastTheData) {
+  using Rows = std::vector<std::pair<std::string, int32_t>>;
   const std::string whole = RecordFile(3, {{"Ann", 300}, {"Bob", 100}});
-  std::vector<uint8_t> lengthTooBig;
-  {
-    std::string plain = whole;
-    std::vector<uint8_t> b(plain.begin(), plain.end());
-    CHArchive::Descramble(b);
-    b[4] = 0xFF;  // the first name length runs far past the data
-    CHArchive::Scramble(b);
-    lengthTooBig = b;
-  }
-  const std::string cases[] = {std::string(), whole.substr(0, 3), whole.substr(0, whole.size() - 2),
-                               std::string(lengthTooBig.begin(), lengthTooBig.end())};
-  for (const std::string& file : cases) {
-    testutil::WriteFile("Halvo/records.dat", file);
+  // Byte offsets in the plain file: levels 0..3, "Ann" row 4..14, "Bob" row 15..25.
+  auto setByte = [](size_t at, uint8_t v) { return [=](std::vector<uint8_t>& b) { b[at] = v; }; };
+  const struct {
+    const char* what;
+    std::string file;
+    bool defaults;  // the header is unreadable: the default table
+    Rows rows;      // else the rows kept
+  } cases[] = {
+      {"empty file", std::string(), true, {}},
+      {"levels cut short", whole.substr(0, 3), true, {}},
+      {"last score cut short", whole.substr(0, whole.size() - 2), false, {{"Ann", 300}}},
+      {"second length cut short", whole.substr(0, 17), false, {{"Ann", 300}}},
+      {"first name length past the end", EditedRecordFile(whole, setByte(7, 0x7F)), false, {}},
+      {"second name length past the end", EditedRecordFile(whole, setByte(16, 0x40)), false, {{"Ann", 300}}},
+      {"no rows at all", RecordFile(3, {}), false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testutil::WriteFile("Halvo/records.dat", c.file);
+    g_LevelsReached = 2;
+    const size_t lines = m_Log.Lines().size();
     CHCredits screen;
     Open(screen, "credits.int");
-    ASSERT_EQ(screen.Records().size(), 10u) << file.size();
-    EXPECT_EQ(screen.Records()[0].score, 50000);
-    EXPECT_TRUE(m_Log.Contains("records.dat")) << file.size();
-    // The damaged file is left for the next real save to replace.
-    EXPECT_EQ(testutil::ReadFile("Halvo/records.dat"), file);
+    if (c.defaults) {
+      ASSERT_EQ(screen.Records().size(), 10u);
+      EXPECT_EQ(screen.Records()[0].score, 50000);
+      EXPECT_EQ(screen.Records()[0].name, "Pilot");
+    } else {
+      Rows rows;
+      for (const CHRecordEntry& r : screen.Records()) rows.push_back({r.name, r.score});
+      EXPECT_EQ(rows, c.rows);
+      EXPECT_EQ(g_LevelsReached, 3);  // the file's levels reached
+    }
+    // Every damage is reported; a whole file without rows is not damaged.
+    const bool logged = m_Log.Lines().size() > lines && m_Log.Lines().back().find("records.dat") != std::string::npos;
+    EXPECT_EQ(logged, std::string(c.what) != "no rows at all");
+    // Loading leaves the file for the next real save to replace.
+    EXPECT_EQ(testutil::ReadFile("Halvo/records.dat"), c.file);
   }
-  // An empty table (a file with no rows) lets any score in.
+  // An empty table lets any score in.
   testutil::WriteFile("Halvo/records.dat", RecordFile(2, {}));
   CHCredits empty;
   Open(empty, "credits.int");
   EXPECT_TRUE(empty.Records().empty());
   EXPECT_EQ(empty.LastRecord(), INT32_MIN);
+}
+
+TEST_F(RecordTableTest, ANewRecordAfterADamagedFileSavesTheRowsThatWereRead) {
+  const std::string whole = RecordFile(5, {{"Ann", 300}, {"Bob", 100}});
+  testutil::WriteFile("Halvo/records.dat", whole.substr(0, whole.size() - 1));
+  CHCredits screen;
+  Open(screen, "credits.int");
+  screen.AddRecord("", 200);
+  Type(screen, {'C', 'y', 13});
+  int32_t levels = 0;
+  const auto rows = ReadBack(&levels);
+  EXPECT_EQ(levels, 5);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].name, "Ann");
+  EXPECT_EQ(rows[0].score, 300);
+  EXPECT_EQ(rows[1].name, "Cy");
+  EXPECT_EQ(rows[1].score, 200);
 }
 
 }  // namespace

@@ -9,6 +9,10 @@
 #include "Halvo/render/HGraphics.h"
 #include "Halvo/render/HTextureManager.h"
 #include "game/enemies/HEnemyRegistry.h"
+#include "game/hud/HGameHud.h"
+#include "game/mission/HBonuses.h"
+#include "game/shell/HCredits.h"
+#include "game/ship/HSpaceCamera.h"
 #include "game/shell/HScreenLayout.h"
 #include "game/shell/HSplash.h"
 #include "platform/null/HNullDevice.h"
@@ -250,6 +254,69 @@ TEST(ShellCourseTest, EndingAGameTearsTheLevelDownAndShowsTheMenu) {
   EXPECT_EQ(g_ControlEnabled, 0);
   ASSERT_TRUE(h.SettleFade());
   EXPECT_TRUE(m->Screen(CHGameInterface::kMainMenu)->m_Visible);
+}
+
+TEST(ShellCourseTest, TheRepairBonusRestoresTheLifeAndSaysSo) {
+  GameHarness h;
+  ASSERT_EQ(h.Start(), S_OK);
+  StartPlay(h);
+  CHGameInterface* m = h.Manager();
+  auto* hud = dynamic_cast<CHGameHud*>(m->Screen(CHGameInterface::kHud));
+  auto* ship = dynamic_cast<CHSpaceCamera*>(h.Game().SpaceCamera());
+  ASSERT_NE(hud, nullptr);
+  ASSERT_NE(ship, nullptr);
+  h.Post("game_interface", "enemy_hit", "900");
+  h.Run(3);
+  ASSERT_LT(hud->m_Life, 25.0f);
+  ASSERT_GT(hud->m_Life, 0.0f);
+  EXPECT_TRUE(ship->m_SmokeOn) << "a damaged ship throws sparks";
+
+  // A repair carrier is collected: its pick-up posts as the bonuses send them.
+  CHBonuses::PostPickUp(HBONUS_REPAIR);
+  h.Run(3);
+  EXPECT_EQ(hud->m_Life, 100.0f);
+  CHWindow* bar = FindScreenElement(hud, "player_life");
+  ASSERT_NE(bar, nullptr);
+  EXPECT_FLOAT_EQ(bar->m_Width, 112.0f) << "the life bar follows";
+  auto* message = dynamic_cast<CHTextBox*>(FindScreenElement(hud, "small_message"));
+  ASSERT_NE(message, nullptr);
+  EXPECT_TRUE(message->m_Visible);
+  const std::string text = g_StringTable.count("life_up") ? g_StringTable.at("life_up") : std::string();
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(message->GetText().rfind(text, 0), 0u) << message->GetText();
+  EXPECT_FALSE(ship->m_SmokeOn) << "the repaired ship stops sparking";
+}
+
+TEST(ShellCourseTest, TheRecordTableOpensOnlyWhenAGameHasEnded) {
+  // A table whose only row has a negative score: any final score beats it,
+  // but the start of the program is no game end.
+  HarnessOptions options;
+  options.prepare = [] {
+    std::vector<uint8_t> file = {2, 0, 0, 0, 3, 0, 0, 0, 'N', 'e', 'g', 0xFB, 0xFF, 0xFF, 0xFF};
+    CHArchive::Scramble(file);
+    testutil::WriteFile("Halvo/records.dat", std::string(file.begin(), file.end()));
+  };
+  GameHarness h(options);
+  ASSERT_EQ(h.Start(), S_OK);
+  CHGameInterface* m = h.Manager();
+  auto* credits = dynamic_cast<CHCredits*>(m->Screen(CHGameInterface::kCredits));
+  ASSERT_NE(credits, nullptr);
+  EXPECT_EQ(m->CurrentScreen(), m->Screen(CHGameInterface::kMainMenu));
+  ASSERT_TRUE(h.FinishIntro());
+  EXPECT_EQ(m->CurrentScreen(), m->Screen(CHGameInterface::kMainMenu));
+  ASSERT_EQ(credits->Records().size(), 1u);
+  EXPECT_EQ(credits->GetEditRow(), -1);
+
+  // A game that ends with a score above the last row enters the table.
+  StartPlay(h);
+  h.Post("game_interface", "score", "3");
+  h.Frame();
+  h.Post("change_game_mode", "end_game");
+  ASSERT_TRUE(h.RunUntil([&] { return !h.Game().LevelLoaded(); }));
+  EXPECT_EQ(m->CurrentScreen(), credits);
+  ASSERT_EQ(credits->Records().size(), 2u);
+  EXPECT_EQ(credits->Records()[0].score, 30);
+  EXPECT_EQ(credits->GetEditRow(), 0);
 }
 
 TEST(ShellCourseTest, BuildAndTeardownResetEveryGlobalALevelSets) {
