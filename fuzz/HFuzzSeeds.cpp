@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "Halvo/files/HFile.h"
+#include "game/shell/HCredits.h"
+#include "game/shell/HGameState.h"
+#include "game/shell/HSaveFiles.h"
 #include "tools/HArchivePacker.h"
 
 namespace fs = std::filesystem;
@@ -85,6 +88,49 @@ std::vector<uint8_t> RleTga() {
           0x84, 0, 0, 255, 255, 0x02, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255};
 }
 
+// The content of a file the game wrote scrambled, as its reader sees it.
+std::vector<uint8_t> ReadBack(const std::string& path) {
+  CHFile file(path, true);
+  if (FAILED(file.Load())) return {};
+  return std::vector<uint8_t>(file.Data(), file.Data() + file.Size());
+}
+
+// Save files and record tables written by the game's own writers in a
+// scratch folder, as seeds of content: a save seed starts with a byte for
+// its level number (the save harness's input).
+void GameWrittenSeeds(const fs::path& out) {
+  const fs::path scratch = out / "game-writes";
+  fs::create_directories(scratch);
+  const fs::path back = fs::current_path();
+  fs::current_path(scratch);
+  const int32_t states[][HWEAPON_STATE_WORDS] = {{0, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 0, 0},
+                                                 {37, 12, 1, 5, 3, 0, 2, 1, 4, 2, 1, 3, 0},
+                                                 {99, 99, 2, 5, 5, 5, 4, 4, 4, 4, 4, 4, 2}};
+  int n = 0;
+  for (const auto& state : states) {
+    const int number = HSAVE_FIRST_NUMBER + 7 * n;
+    if (SUCCEEDED(WriteSaveFile(number, state))) {
+      std::vector<uint8_t> seed = ReadBack(SaveFilePath(number));
+      seed.insert(seed.begin(), static_cast<uint8_t>(number - HSAVE_FIRST_NUMBER));
+      Write(out, "game_save" + std::to_string(n) + ".sav", seed.data(), seed.size());
+    }
+    ++n;
+  }
+  // A full table of ten rows and a short one of two.
+  const char* const names[] = {"Ada", "Bo", "Cyd", "Dee", "Eve", "Flo", "Gus", "Hal", "Ivy", "Jo"};
+  for (int rows : {10, 2}) {
+    CHCredits credits;
+    for (int i = 0; i < rows; ++i) credits.AddRecord(names[i], 50000 - 4000 * i);
+    g_LevelsReached = rows + 1;
+    if (credits.SaveRecords()) {
+      const std::vector<uint8_t> seed = ReadBack(CHCredits::kFile);
+      Write(out, "game_records" + std::to_string(rows) + ".dat", seed.data(), seed.size());
+    }
+  }
+  fs::current_path(back);
+  fs::remove_all(scratch);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,6 +170,7 @@ int main(int argc, char** argv) {
       {"small.png", Png()}, {"small.jpg", Jpeg(false)}, {"progressive.jpg", Jpeg(true)},
       {"small.bmp", Bmp()}, {"rle.tga", RleTga()}};
   for (const auto& [name, bytes] : images) Write(out, name, bytes.data(), bytes.size());
+  GameWrittenSeeds(out);
   std::printf("%d packed files written to %s\n", packed, out.string().c_str());
   return 0;
 }

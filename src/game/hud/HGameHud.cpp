@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "Halvo/audio/HAudio.h"
 #include "Halvo/audio/HSound.h"
@@ -146,17 +147,24 @@ HRESULT CHGameHud::Load() {
   m_SmallTimer = 0.0f;
   m_LevelOver = 0;
 
-  // A fresh copy of the layout replaces the elements of an earlier load.
+  // A fresh copy of the layout replaces the elements and cursors of an
+  // earlier load; the display owns both, so nothing is left behind in the
+  // loader's temporary screen.
   CHLoader loader;
   CHScreen* parsed = loader.LoadInterface("game.int");
   m_Hovered = nullptr;
-  if (!m_SharedControls)
+  m_Cursor = nullptr;
+  if (!m_SharedControls) {
     for (CHWindow* control : m_Controls) delete control;
+    for (auto& [name, cursor] : m_Cursors) delete cursor;
+  }
   m_Controls.clear();
+  m_Cursors.clear();
   if (parsed) {
-    m_Controls = parsed->m_Controls;
+    m_Controls = std::move(parsed->m_Controls);
+    m_Cursors = std::move(parsed->m_Cursors);
     parsed->m_Controls.clear();
-    parsed->m_SharedControls = 1;
+    parsed->m_Cursors.clear();
     delete parsed;
   }
   SetCursorState("hidden");

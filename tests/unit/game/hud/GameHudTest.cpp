@@ -100,6 +100,25 @@ TEST_F(GameHudTest, LoadFindsTheLayoutAndStartsFromTheCarriedScore) {
   EXPECT_FLOAT_EQ(Element("target1")->m_X + Element("target1")->m_HalfWidth, 512.0f);
 }
 
+// A layout with cursors: the display owns them across every level start (the
+// leak checker of the sanitised build reports any the display drops).
+TEST_F(GameHudTest, EveryLoadTakesOverTheLayoutCursors) {
+  testutil::WriteFile("Halvo/interface/1024x768/game.int",
+                      "[window]\nname=score\nwidth=10\nheight=10\n[/window]\n"
+                      "[cursor]\nname=normal\nwidth=16\nheight=16\n[/cursor]\n"
+                      "[cursor]\nname=wait\nwidth=16\nheight=16\n[/cursor]\n");
+  for (int load = 0; load < 3; ++load) {
+    SCOPED_TRACE(load);
+    ASSERT_EQ(m_Hud.Load(), S_OK);
+    ASSERT_EQ(m_Hud.m_Controls.size(), 1u);
+    ASSERT_EQ(m_Hud.m_Cursors.size(), 2u);
+    EXPECT_FLOAT_EQ(m_Hud.m_Cursors.at("normal")->m_Width, 16.0f);
+    EXPECT_EQ(m_Hud.m_Cursor, nullptr);
+    EXPECT_EQ(m_Hud.m_CursorState, "hidden");
+    Frame({{"score", "1"}, {"target_pos", ""}});
+  }
+}
+
 TEST_F(GameHudTest, ScoresBeyondTheIntegerRangeSaturate) {
   const struct {
     int32_t start;
