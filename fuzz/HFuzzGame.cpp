@@ -207,7 +207,7 @@ void CHFuzzLevel::Post(const std::string& mailbox, const std::string& command, c
   g_CommandManager->Post(mailbox, command, argument, frames);
 }
 
-void CHFuzzLevel::ShootEverything() {
+void CHFuzzLevel::ShootEverything(float damage) {
   std::vector<D3DXVECTOR3> targets;
   for (CHEnemy* e : g_Enemies) {
     if (!e->IsVisible() || e->m_Done) continue;
@@ -228,7 +228,7 @@ void CHFuzzLevel::ShootEverything() {
     if (!(D3DXVec3Length(&dir) > 1e-3f)) dir = D3DXVECTOR3(1.0f, 0.0f, 0.0f);
     D3DXVec3Normalize(&dir, &dir);
     const D3DXVECTOR3 tail = target - dir * 12.0f;
-    g_CommandManager->AddPlayerShot(tail + dir * 4.0f, dir, 5.0f, 20.0f, 0, tail, "laser",
+    g_CommandManager->AddPlayerShot(tail + dir * 4.0f, dir, damage, 20.0f, 0, tail, "laser",
                                     "fuzz" + std::to_string(++shot), 0);
   }
 }

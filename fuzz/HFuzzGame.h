@@ -77,10 +77,10 @@ class CHFuzzLevel {
   // `also` (enemies a harness flies itself, as the mission flies its own),
   // the effect managers, the renderer, then the commands age.
   void Fly(int frames, float dt, std::initializer_list<CHObject*> also = {});
-  // One player shot through every enemy in sight that still flies (a
-  // fighter at its position, a destroyer at its target engine) and through
-  // every bonus carrier of the mission, for the next frame.
-  void ShootEverything();
+  // One player shot of `damage` through every enemy in sight that still
+  // flies (a fighter at its position, a destroyer at its target engine) and
+  // through every bonus carrier of the mission, for the next frame.
+  void ShootEverything(float damage = 5.0f);
   // A command for the next frame.
   void Post(const std::string& mailbox, const std::string& command, const std::string& argument = "",
             int frames = 0);

@@ -3,7 +3,7 @@
 // definition or its shield definition), the second byte the type, the rest is
 // the file. Two ships of the type are loaded as the mission loads its ships,
 // released as the mission releases them and flown beside the player's ship
-// (loaded once), then shot.
+// (loaded once), then shot down.
 #pragma once
 #include <cstdio>
 #include <memory>
@@ -52,11 +52,20 @@ int HFuzzShipType(const uint8_t* data, size_t size, const char* kind, int types,
     ships[i]->SetVisible(false);
     ships[i]->SetEngineSound(0.0f, 0.0f, 0.0f);
   }
+  // The ships fly and fire for two seconds, are hit, then killed, and
+  // their deaths run.
   release(*ships[0], 0);
   level.Fly(4, 0.1f, {ships[0].get()});
   release(*ships[1], 1);
-  level.Fly(4, 0.1f, {ships[0].get(), ships[1].get()});
+  level.Fly(16, 0.1f, {ships[0].get(), ships[1].get()});
   level.ShootEverything();
-  level.Fly(4, 0.1f, {ships[0].get(), ships[1].get()});
+  level.Fly(1, 0.1f, {ships[0].get(), ships[1].get()});
+  // A fighter's first hit takes its shield, the second its life; a
+  // destroyer loses one engine to each.
+  for (int i = 0; i < 6; ++i) {
+    level.ShootEverything(1000.0f);
+    level.Fly(1, 0.1f, {ships[0].get(), ships[1].get()});
+  }
+  level.Fly(8, 0.1f, {ships[0].get(), ships[1].get()});
   return 0;
 }

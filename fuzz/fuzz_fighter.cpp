@@ -21,5 +21,5 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   return HFuzzShipType<CHFighter>(data, size, "fighter", 12,
-                                  [](CHFighter& f, int) { f.Release(path, 60.0f, 1.0f); });
+                                  [](CHFighter& f, int) { f.Release(path, 100.0f, 1.0f); });
 }
