@@ -186,16 +186,8 @@ HRESULT CHSpaceCamera::Load(bool /*flag*/) {
   m_BackgroundFar = 1200.0f;
 
   // Sky.
-  if (g_ShipSkyFactory) m_Sky.reset(g_ShipSkyFactory(m_LevelIndex));
-  if (m_Sky) {
-    const HRESULT hr = m_Sky->Init();
-    if (FAILED(hr)) {
-      HLog("DXError if %s on line %d\n%s\n%s\n", "HSpaceCamera", __LINE__, "E_FAIL", "the sky could not be loaded");
-      return hr;
-    }
-  }
+  if (const HRESULT hr = LoadSky(); FAILED(hr)) return hr;
   SetActive(true);
-  if (m_Sky) m_Sky->SetPosition(m_Eye);
 
   // The guns' muzzle lights start switched off.
   if (g_Graphics)
@@ -271,6 +263,29 @@ HRESULT CHSpaceCamera::Load(bool /*flag*/) {
   }
 
   // Star field.
+  if (const HRESULT hr = LoadStars(); FAILED(hr)) return hr;
+
+  // Weapon system; its result is not examined.
+  LoadWeapons();
+
+  SetViewLimits();
+  return S_OK;
+}
+
+HRESULT CHSpaceCamera::LoadSky() {
+  if (g_ShipSkyFactory) m_Sky.reset(g_ShipSkyFactory(m_LevelIndex));
+  if (m_Sky) {
+    const HRESULT hr = m_Sky->Init();
+    if (FAILED(hr)) {
+      HLog("DXError if %s on line %d\n%s\n%s\n", "HSpaceCamera", __LINE__, "E_FAIL", "the sky could not be loaded");
+      return hr;
+    }
+    m_Sky->SetPosition(m_Eye);
+  }
+  return S_OK;
+}
+
+HRESULT CHSpaceCamera::LoadStars() {
   if (g_ShipStarsFactory) m_Stars.reset(g_ShipStarsFactory("stone.adf", false, 0.1f, 0.3f));
   if (m_Stars) {
     m_Stars->SetBox(D3DXVECTOR3(-100.0f, -100.0f, -100.0f), D3DXVECTOR3(100.0f, 100.0f, 100.0f));
@@ -285,13 +300,12 @@ HRESULT CHSpaceCamera::Load(bool /*flag*/) {
     }
     m_Stars->SetDrift(true, D3DXVECTOR3(-1.0f, 0.0f, 0.0f));
   }
+  return S_OK;
+}
 
-  // Weapon system; its result is not examined.
+void CHSpaceCamera::LoadWeapons() {
   if (g_ShipWeaponsFactory) m_Weapons.reset(g_ShipWeaponsFactory(m_Model));
   if (m_Weapons) m_Weapons->Load();
-
-  SetViewLimits();
-  return S_OK;
 }
 
 void CHSpaceCamera::SetActive(bool active) {

@@ -39,6 +39,13 @@ class CHSpaceCamera : public CHCamera {
   // Builds the level's ship; a failing sky or star field ends it with that
   // error, after the steps before it have taken effect.
   HRESULT Load(bool flag);
+  // The steps of the load that make the sky (read from the level's sky file
+  // and placed at the eye), the star field (as many rocks as the sky asks
+  // for) and the weapon system; each replaces the part it makes, and the
+  // first two end with the part's failure.
+  HRESULT LoadSky();
+  HRESULT LoadStars();
+  void LoadWeapons();
   // Stores the flag and tells the input whether the joystick may steer.
   void SetActive(bool active) override;
   // Makes bubble `level` (1..3) the current shield.

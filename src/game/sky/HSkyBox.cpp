@@ -13,6 +13,7 @@
 #include "Halvo/render/HGraphics.h"
 #include "Halvo/scene/HGameObject.h"
 #include "Halvo/scene/HVolumeCloud.h"
+#include "game/sky/HStarField.h"
 #include "platform/HLog.h"
 #include "platform/HRandom.h"
 
@@ -201,6 +202,11 @@ void CHSkyBox::ReadSkyLines(const std::string& fileName) {
   // Star field and drift values.
   bool complete = lines.Next();
   m_DebrisCount = lines.Int(0);
+  if (m_DebrisCount < 0 || m_DebrisCount > CHStarField::kMaxPieces) {
+    const int32_t cut = std::clamp(m_DebrisCount, 0, CHStarField::kMaxPieces);
+    HLog("sky file %s asks for %d rocks; the star field places %d\n", fileName.c_str(), m_DebrisCount, cut);
+    m_DebrisCount = cut;
+  }
   complete = complete && lines.Next();
   m_DebrisSpeed = lines.Float(0);
   complete = complete && lines.Next();
@@ -217,7 +223,12 @@ void CHSkyBox::ReadSkyLines(const std::string& fileName) {
   // The four sections: a count line, then the records.
   for (int section = 0; section < 4; ++section) {
     if (!lines.Next()) return ended();
+    // Every record of the count is read, so that the next section starts in
+    // its place; the objects past kMaxLayers are left out.
     const int32_t count = lines.Int(0);
+    if (count > kMaxLayers)
+      HLog("sky file %s gives %d objects in section %d; the first %d are used\n", fileName.c_str(), count,
+           section + 1, kMaxLayers);
     for (int32_t k = 0; k < count; ++k) {
       if (!lines.Next()) return ended();
       const std::string name = lines.Text(0);
@@ -228,13 +239,14 @@ void CHSkyBox::ReadSkyLines(const std::string& fileName) {
       if (!lines.Next()) return ended();
       const float spin = lines.Float(0);
       if (section == 0) {
-        AddBackdrop(name, &position, size, spin);
+        if (k < kMaxLayers) AddBackdrop(name, &position, size, spin);
         continue;
       }
       if (!lines.Next()) return ended();
       const float zRotation = lines.Float(0);
       if (!lines.Next()) return ended();
       const float yRotation = lines.Float(0);
+      if (k >= kMaxLayers) continue;
       if (section == 1) AddScenery(name, &position, size, 0.0f, 0.0f, 0.0f, spin, zRotation, yRotation);
       if (section == 2) AddCloud(name, &position, size, 0.0f, 0.0f, 0.0f, spin, zRotation, yRotation);
       if (section == 3) AddDrifter(name, &position, size, 0.0f, 0.0f, 0.0f, spin, zRotation, yRotation);

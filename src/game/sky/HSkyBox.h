@@ -43,6 +43,10 @@ struct CHSkyLayer {
 
 class CHSkyBox : public CHObject {
  public:
+  // The most objects one section of a sky file adds (backdrops, scenery,
+  // clouds, drifters); further records are read and left out.
+  static constexpr int32_t kMaxLayers = 256;
+
   // An empty sky for the 0-based sky number (the level index).
   explicit CHSkyBox(int skyNumber);
   // Deletes every layer's object, the sun's object and the sky model.

@@ -1,5 +1,6 @@
 #include "game/sky/HStarField.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Halvo/files/HLoader.h"
@@ -77,7 +78,9 @@ HRESULT CHStarField::Init() {
   const int32_t k = range >= 1.0f && range < 2147483647.0f ? static_cast<int32_t>(range) : 0;
   if (m_MinScale > m_MaxScale) HLog("star field scales %g to %g are reversed\n", m_MinScale, m_MaxScale);
 
-  for (int32_t i = 0; i < m_Count; ++i) {
+  const int32_t count = std::min(m_Count, kMaxPieces);
+  if (count < m_Count) HLog("star field asks for %d pieces; %d are placed\n", m_Count, count);
+  for (int32_t i = 0; i < count; ++i) {
     CHStarPiece piece;
     piece.m_Object = part->Clone();
     piece.m_Position.x = GridCoordinate(nx, m_BoxMin.x);

@@ -22,6 +22,10 @@ struct CHStarPiece {
 
 class CHStarField : public CHObject {
  public:
+  // The most pieces one field places; a larger count is cut to it. The
+  // shipped skies ask for a few hundred.
+  static constexpr int32_t kMaxPieces = 2000;
+
   // A field of pieces of the definition `definitionName`, scaled between
   // minScale and maxScale; nothing is read until Init.
   CHStarField(const std::string& definitionName, float minScale, float maxScale);

@@ -369,4 +369,31 @@ TEST_F(SkyBoxTest, MissingOrBrokenSkiesShowWhatTheyHave) {
   }
 }
 
+// A section count beyond what a sky holds: every record of the section is
+// read (so the next section starts where it should) and the first
+// kMaxLayers are added.
+TEST_F(SkyBoxTest, SectionCountsAreCutAndTheRestOfTheFileStillReads) {
+  std::string text = Header() + "backdrops 2000000000\n";
+  for (int i = 0; i < CHSkyBox::kMaxLayers + 3; ++i) text += "backdrop e.adf\nposition 0 0 50\nsize 1\nspin 0\n";
+  WriteSky(5, text);
+  {
+    CHSkyBox sky(4);
+    ASSERT_EQ(sky.Init(), S_OK);
+    EXPECT_EQ(sky.m_Backdrops.size(), static_cast<size_t>(CHSkyBox::kMaxLayers));
+    EXPECT_TRUE(sky.m_Scenery.empty());
+  }
+  // The same number of records under its true count: the sections after it
+  // still read in place.
+  text = Header() + "backdrops " + std::to_string(CHSkyBox::kMaxLayers + 3) + "\n";
+  for (int i = 0; i < CHSkyBox::kMaxLayers + 3; ++i) text += "backdrop e.adf\nposition 0 0 50\nsize 1\nspin 0\n";
+  text += "scenery 1\nobject e.adf\nposition 0 50 0\nsize 2\nspin 0\nz_rotation 0\ny_rotation 0\n";
+  WriteSky(5, text);
+  CHSkyBox sky(4);
+  ASSERT_EQ(sky.Init(), S_OK);
+  EXPECT_EQ(sky.m_Backdrops.size(), static_cast<size_t>(CHSkyBox::kMaxLayers));
+  ASSERT_EQ(sky.m_Scenery.size(), 1u);
+  EXPECT_FLOAT_EQ(sky.m_Scenery[0].m_Size, 2.0f);
+  EXPECT_TRUE(m_Log.Contains("the first 256 are used"));
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "Halvo/render/HGraphics.h"
 #include "Halvo/scene/HSceneObject.h"
+#include "game/sky/HSkyBox.h"
 #include "game/sky/HStarField.h"
 #include "platform/HRandom.h"
 #include "support/NullGraphicsFixture.h"
@@ -165,6 +166,37 @@ TEST_F(StarFieldTest, FieldsThatCannotBeMadeAsGiven) {
     EXPECT_EQ(bad.Update(0.1f), S_OK);
   }
   EXPECT_TRUE(m_Log.Contains("has no part stone"));
+}
+
+// The rock count of a sky file sizes the ship's field: a count beyond what a
+// field places is cut (with a log line) before anything is allocated, and a
+// negative one gives no rocks.
+TEST_F(StarFieldTest, RockCountOfASkyFileIsCutToWhatTheFieldPlaces) {
+  const struct {
+    const char* count;
+    int32_t rocks;
+  } cases[] = {{"2000000000", CHStarField::kMaxPieces}, {"2001", CHStarField::kMaxPieces}, {"-7", 0}, {"150", 150}};
+  for (const auto& c : cases) {
+    testutil::WriteFile("Halvo/skybox/skybox1.txt",
+                        std::string("scale 1\nsky none.adf\nsun none.adf\nsun_position 0 100 0\nsun_size 5\n"
+                                    "sun_colour 255 255 255\nambient 10 10 10\nrock_count ") +
+                            c.count + "\nrock_speed 9\ndrifter_speed 1\ncloud_speed 1\ntumbling 0\n");
+    CHSkyBox sky(0);
+    ASSERT_EQ(sky.Init(), S_OK);
+    ASSERT_EQ(sky.m_DebrisCount, c.rocks) << c.count;
+    // The ship hands the sky's count to its field.
+    CHStarField field("stone.adf", 0.1f, 0.3f);
+    field.m_Count = sky.m_DebrisCount;
+    ASSERT_EQ(field.Init(), S_OK);
+    EXPECT_EQ(field.Pieces().size(), static_cast<size_t>(c.rocks)) << c.count;
+  }
+  EXPECT_TRUE(m_Log.Contains("asks for 2000000000 rocks"));
+
+  // A field given a larger count by its owner places no more either.
+  CHStarField field("stone.adf", 0.1f, 0.3f);
+  field.m_Count = CHStarField::kMaxPieces + 1;
+  ASSERT_EQ(field.Init(), S_OK);
+  EXPECT_EQ(field.Pieces().size(), static_cast<size_t>(CHStarField::kMaxPieces));
 }
 
 }  // namespace
