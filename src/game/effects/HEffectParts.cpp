@@ -67,6 +67,12 @@ CHDefinitionCache::~CHDefinitionCache() {
   for (auto& entry : m_Entries) delete entry.second.prototype;
 }
 
+HRESULT CHDefinitionCache::MakeFrom(CHDefinitionCache* shared, const std::string& file, CHGameObject** out) {
+  if (shared) return shared->Make(file, out);
+  CHDefinitionCache own;
+  return own.Make(file, out);
+}
+
 HRESULT CHDefinitionCache::Make(const std::string& file, CHGameObject** out) {
   if (out) *out = nullptr;
   auto found = m_Entries.find(file);

@@ -31,6 +31,9 @@ class CHDefinitionCache {
 
   // *out receives a new object owned by the caller, or null with a failure code.
   HRESULT Make(const std::string& file, CHGameObject** out);
+  // Make from `shared` when given (a pool's cache), else from a cache of
+  // its own for this one object.
+  static HRESULT MakeFrom(CHDefinitionCache* shared, const std::string& file, CHGameObject** out);
   size_t LoadedFiles() const { return m_Entries.size(); }
 
  private:

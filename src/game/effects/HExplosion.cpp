@@ -15,9 +15,7 @@ CHExplosion::CHExplosion(const std::string& name, int style, float growth, CHDef
 CHExplosion::~CHExplosion() { UnloadFlashAndFire(); }
 
 HRESULT CHExplosion::LoadDefinition(const std::string& file, CHGameObject** out) {
-  if (m_Definitions) return m_Definitions->Make(file, out);
-  CHDefinitionCache own;
-  return own.Make(file, out);
+  return CHDefinitionCache::MakeFrom(m_Definitions, file, out);
 }
 
 HRESULT CHExplosion::LoadFire(const std::string& file) {

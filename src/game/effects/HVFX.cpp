@@ -85,9 +85,7 @@ bool CHVFX::SparkKind() const { return m_Kind == HVFX_LASER || m_Kind == HVFX_LA
 bool CHVFX::RocketKind() const { return m_Kind == HVFX_ROCKET || m_Kind == HVFX_ROCKET2; }
 
 HRESULT CHVFX::LoadDefinition(const std::string& file, CHGameObject** out) {
-  if (m_Definitions) return m_Definitions->Make(file, out);
-  CHDefinitionCache own;
-  return own.Make(file, out);
+  return CHDefinitionCache::MakeFrom(m_Definitions, file, out);
 }
 
 HRESULT CHVFX::Init() {
