@@ -33,7 +33,11 @@ int32_t CHLoadGame::OfferedAtOrBelow(int32_t level) const {
 void CHLoadGame::UpdateHighestLevel() { m_HighestLevel = OfferedAtOrBelow(kLevels); }
 
 void CHLoadGame::FindSaves() {
-  for (int n = HSAVE_FIRST_NUMBER; n <= kLevels; ++n) m_Offered[n - 1] = SaveFileExists(n);
+  for (int n = HSAVE_FIRST_NUMBER; n <= kLevels; ++n) {
+    m_Offered[n - 1] = SUCCEEDED(ReadSaveFile(n, m_Records[n - 1]));
+    if (m_Offered[n - 1] && ClampSaveRecord(m_Records[n - 1]))
+      HLog("%s holds values out of range: shown within range\n", SaveFilePath(n).c_str());
+  }
   UpdateHighestLevel();
 }
 
@@ -42,12 +46,7 @@ void CHLoadGame::SetVisible(bool visible) {
   if (!visible) return;
   ShowBackground();
   std::copy(kStartEquipment, kStartEquipment + HSAVE_INTEGERS, m_Records[0]);
-  for (int n = HSAVE_FIRST_NUMBER; n <= kLevels; ++n) {
-    m_Offered[n - 1] = SUCCEEDED(ReadSaveFile(n, m_Records[n - 1]));
-    if (m_Offered[n - 1] && ClampSaveRecord(m_Records[n - 1]))
-      HLog("%s holds values out of range: shown within range\n", SaveFilePath(n).c_str());
-  }
-  UpdateHighestLevel();
+  FindSaves();
   m_ShownLevel = OfferedAtOrBelow(LevelOfIndex());
   ShowLevelInfo();
 }

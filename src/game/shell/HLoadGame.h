@@ -24,8 +24,9 @@ class CHLoadGame : public CHMenuScreen {
   // it), with every save file read again.
   void SetVisible(bool visible) override;
 
-  // Finds the levels whose save files read; the highest of them (1 without
-  // any) becomes the highest level.
+  // Reads every save file: the levels whose files read are offered with
+  // their records (held within range); the highest of them (1 without any)
+  // becomes the highest level.
   void FindSaves();
   // Fills the picture, title and equipment text of the shown level.
   void ShowLevelInfo();
