@@ -1,24 +1,21 @@
 // Shared set-up of the harnesses of the game shell's readers (save files,
-// records.dat, the display layout and the menu layouts): the engine's set-up,
-// then what the game's start does before its screens load (string table, the
-// game's parts registered, the sound store on the null device, a 1024 x 768
-// screen). Helpers write a file the way the game's own writer stores it and
-// run frames of a screen.
+// records.dat, the display layout and the menu layouts): the game harnesses'
+// set-up (HFuzzGameSetUp), then a 1024 x 768 menu session. Helpers write a
+// file the way the game's own writer stores it and run frames of a screen.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "Halvo/audio/HAudio.h"
 #include "Halvo/core/HApplication.h"
 #include "Halvo/core/HCommandManager.h"
 #include "Halvo/core/HSettings.h"
 #include "Halvo/files/HFile.h"
-#include "Halvo/files/HLoader.h"
 #include "Halvo/interface/HScreen.h"
 #include "Halvo/interface/HWindow.h"
 #include "Halvo/render/HGraphics.h"
+#include "fuzz/HFuzzGame.h"
 #include "fuzz/HFuzzSupport.h"
 #include "game/shell/HFactories.h"
 #include "game/shell/HGameState.h"
@@ -33,15 +30,13 @@ inline void HFuzzShellSettings() {
   g_FrameDelta = 1.0f / 60.0f;
 }
 
-// Runs once per process.
+// Runs once per process: the game harnesses' set-up (string table, the
+// game's parts, the sound store), then the menu session's settings.
 inline void HFuzzShellSetUp() {
   static bool done = false;
   if (done) return;
   done = true;
-  HFuzzSetUp();
-  CHLoader().LoadStringTable();
-  RegisterGameParts();
-  if (g_Audio) g_Audio->Init(nullptr);
+  HFuzzGameSetUp();
   HFuzzShellSettings();
 }
 
