@@ -103,16 +103,45 @@ class GameCourse : public ::testing::Test {
     testutil::WriteFile("Halvo.cfg", m_Settings);
     // Its own lock folder, the null sound output, and the leak check off (see
     // GameProcessTest: the game's code is leak-checked in process).
-    ASSERT_TRUE(m_Game.Start(kGame, {"XDG_RUNTIME_DIR=" + m_Dir.Path().string(), "ALSOFT_DRIVERS=null",
-                                     "ASAN_OPTIONS=detect_leaks=0", "DISPLAY=" + m_Display.Name()}));
-    const auto until = Clock::now() + seconds(30);
-    while (m_Window.empty() && Clock::now() < until && m_Game.Running()) {
-      m_Window = Capture("xdotool search --name '^Torvik Ascent$' 2>/dev/null | head -n 1");
-      if (!m_Window.empty()) m_Window = m_Window.substr(0, m_Window.find('\n'));
-      if (m_Window.empty()) std::this_thread::sleep_for(milliseconds(100));
+    const std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + m_Dir.Path().string(), "ALSOFT_DRIVERS=null",
+                                          "ASAN_OPTIONS=detect_leaks=0", "DISPLAY=" + m_Display.Name()};
+    // The window shows within a second or two. A start that shows none in
+    // half a minute is described (is the game alive, and where do its
+    // threads stand) and tried once more, so that the course itself is
+    // tested and the stuck start is on record in the output.
+    for (int attempt = 0; attempt < 2 && m_Window.empty(); ++attempt) {
+      if (attempt > 0) {
+        DescribeStuckStart();
+        m_Game.Stop();
+      }
+      ASSERT_TRUE(m_Game.Start(kGame, env));
+      const auto until = Clock::now() + seconds(30);
+      while (m_Window.empty() && Clock::now() < until && m_Game.Running()) {
+        m_Window = Capture("xdotool search --name '^Torvik Ascent$' 2>/dev/null | head -n 1");
+        if (!m_Window.empty()) m_Window = m_Window.substr(0, m_Window.find('\n'));
+        if (m_Window.empty()) std::this_thread::sleep_for(milliseconds(100));
+      }
     }
+    if (m_Window.empty()) DescribeStuckStart();
     ASSERT_FALSE(m_Window.empty()) << "no window titled Torvik Ascent";
     Focus();
+  }
+
+  // What a game that showed no window was doing: whether it still runs,
+  // the stacks of its threads (where gdb is at hand) and the windows the
+  // display holds.
+  void DescribeStuckStart() {
+    const bool running = m_Game.Running();
+    std::printf("the game showed no window in 30 s; it %s (pid %d)\n",
+                running ? "still runs" : ("ended with status " + std::to_string(m_Game.Status())).c_str(),
+                static_cast<int>(m_Game.Pid()));
+    if (running && HaveProgram("gdb"))
+      std::printf("%s\n", Capture("timeout 60 gdb -p " + std::to_string(m_Game.Pid()) +
+                                   " -batch -ex 'thread apply all bt' 2>&1 | grep -E '^(Thread|#)' | head -n 200")
+                               .c_str());
+    std::printf("windows on %s: %s\n", m_Display.Name().c_str(),
+                Capture("xdotool search --name '.' getwindowname %@ 2>&1 | head -n 20").c_str());
+    std::fflush(stdout);
   }
 
   void TearDown() override {

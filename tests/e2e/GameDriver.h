@@ -227,6 +227,18 @@ class GameProcess {
   }
 
   pid_t Pid() const { return m_Pid; }
+  // The exit status once Running has seen the end.
+  int Status() const { return m_Status; }
+
+  // Ends the program (if it runs) so that Start may start it again.
+  void Stop() {
+    if (Running()) {
+      kill(m_Pid, SIGKILL);
+      waitpid(m_Pid, nullptr, 0);
+    }
+    m_Pid = -1;
+    m_Status = kRunning;
+  }
 
   bool Running() {
     if (m_Pid <= 0 || m_Status != kRunning) return false;
