@@ -124,17 +124,22 @@ constexpr uint32_t kBarrel = 0xFF2E343C;
 struct GunKind {
   const char* prefix;
   bool barrel;   // has a "_gun" node between mount and flash
-  V3 upper, lower;
+  // The left mounts of the first pair ("_l", "_r") and of the second pair
+  // ("_l2", "_r2"); the right ones mirror them.
+  V3 first, second;
   uint32_t tip;  // colour of the muzzle ring and the flash
 };
 
+// The weapon system uses every kind's upper pair first, under the upper slot
+// lamps: that is the first pair of the guns and the second pair ("_2") of
+// the rocket launchers.
 const GunKind kGuns[] = {
     {"pl", true, {-0.45f, 0.74f, 0.10f}, {-0.35f, 0.74f, -0.15f}, 0xFFFF5A3C},
     {"bl", true, {0.30f, 1.96f, 0.14f}, {0.30f, 1.96f, -0.16f}, 0xFF46C8FF},
     {"p", true, {-1.00f, 0.36f, 0.10f}, {-0.92f, 0.36f, -0.17f}, 0xFF5AFF78},
-    {"rl", true, {0.00f, 1.22f, 0.10f}, {0.10f, 1.22f, -0.15f}, 0xFFFFA040},
+    {"rl", true, {0.10f, 1.22f, -0.15f}, {0.00f, 1.22f, 0.10f}, 0xFFFFA040},
     {"l", false, {-0.20f, 0.26f, 0.45f}, {0.20f, 0.42f, -0.30f}, 0xFFB48CFF},
-    {"crl", false, {0.72f, 0.58f, 0.42f}, {0.76f, 0.64f, -0.32f}, 0xFFFF8C32},
+    {"crl", false, {0.76f, 0.64f, -0.32f}, {0.72f, 0.58f, 0.42f}, 0xFFFF8C32},
 };
 
 // One mount with its barrel and flash, at p, pointing along -x.
@@ -391,18 +396,13 @@ HMeshModel MakeKestravon() {
   hull.AddChild("exhaust_r").Cone(V3(1.77f, -0.56f, -0.08f), V3(1, 0, 0), 0.16f, 1.0f, 14, 0xFF70A8FF);
 
   // Gun mounts: per kind a left and a right mount ("_l", "_r"; left is +y)
-  // and a second pair ("_l2", "_r2"). The first pair is the upper one, but
-  // the rocket launchers' second pair is their upper one: the weapon system
-  // uses every kind's upper pair first, under the upper slot lamps.
+  // and a second pair ("_l2", "_r2"), as the table places them.
   for (const GunKind& kind : kGuns) {
     const std::string p = kind.prefix;
-    const bool secondPairUpper = p == "rl" || p == "crl";
-    const V3& first = secondPairUpper ? kind.lower : kind.upper;
-    const V3& second = secondPairUpper ? kind.upper : kind.lower;
-    AddMount(hull, kind, p + "_l", first);
-    AddMount(hull, kind, p + "_r", V3(first.x, -first.y, first.z));
-    AddMount(hull, kind, p + "_l2", second);
-    AddMount(hull, kind, p + "_r2", V3(second.x, -second.y, second.z));
+    AddMount(hull, kind, p + "_l", kind.first);
+    AddMount(hull, kind, p + "_r", V3(kind.first.x, -kind.first.y, kind.first.z));
+    AddMount(hull, kind, p + "_l2", kind.second);
+    AddMount(hull, kind, p + "_r2", V3(kind.second.x, -kind.second.y, kind.second.z));
   }
 
   // Slot lamps on the tail, seen from behind: upper left, upper right,
