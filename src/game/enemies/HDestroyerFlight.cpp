@@ -348,7 +348,7 @@ void CHDestroyer::TestHits() {
             // The next engine is the target from now on: its box takes its
             // place on the ship at once, so the frame's later shots meet it
             // there and not at its model coordinates.
-            if (i + 1 < m_Engines.size()) m_Engines[i + 1].box.SetParentMatrix(m);
+            PlaceTargetEngine();
             if (g_Settings.Smoke && m_SmokeModels[i]) {
               CHGameObject* smoke = m_SmokeModels[i].get();
               smoke->SetVisible(true);
