@@ -30,15 +30,12 @@ int32_t CHLoadGame::OfferedAtOrBelow(int32_t level) const {
   return 1;
 }
 
-void CHLoadGame::UpdateHighestLevel() { m_HighestLevel = OfferedAtOrBelow(kLevels); }
-
 void CHLoadGame::FindSaves() {
   for (int n = HSAVE_FIRST_NUMBER; n <= kLevels; ++n) {
     m_Offered[n - 1] = SUCCEEDED(ReadSaveFile(n, m_Records[n - 1]));
     if (m_Offered[n - 1] && ClampSaveRecord(m_Records[n - 1]))
       HLog("%s holds values out of range: shown within range\n", SaveFilePath(n).c_str());
   }
-  UpdateHighestLevel();
 }
 
 void CHLoadGame::SetVisible(bool visible) {
@@ -95,9 +92,10 @@ void CHLoadGame::OnWindowCommand(const std::string& command, const std::string& 
     m_ShownLevel = OfferedAtOrBelow(m_ShownLevel - 1);
     ShowLevelInfo();
   } else if (element == "next") {
+    // The next offered level, if there is one.
     int32_t next = m_ShownLevel + 1;
-    while (next < m_HighestLevel && !IsOffered(next)) ++next;
-    m_ShownLevel = std::min(next, m_HighestLevel);
+    while (next <= kLevels && !IsOffered(next)) ++next;
+    if (next <= kLevels) m_ShownLevel = next;
     ShowLevelInfo();
   } else if (element == "level_picture") {
     g_LevelIndex = m_ShownLevel - 1;

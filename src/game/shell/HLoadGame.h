@@ -25,8 +25,7 @@ class CHLoadGame : public CHMenuScreen {
   void SetVisible(bool visible) override;
 
   // Reads every save file: the levels whose files read are offered with
-  // their records (held within range); the highest of them (1 without any)
-  // becomes the highest level.
+  // their records (held within range).
   void FindSaves();
   // Fills the picture, title and equipment text of the shown level.
   void ShowLevelInfo();
@@ -34,7 +33,8 @@ class CHLoadGame : public CHMenuScreen {
   static std::string EquipmentText(const int32_t* record);
 
   int32_t GetShownLevel() const { return m_ShownLevel; }
-  int32_t GetHighestLevel() const { return m_HighestLevel; }
+  // The highest offered level (1 without any save file).
+  int32_t GetHighestLevel() const { return OfferedAtOrBelow(kLevels); }
   bool IsOffered(int level) const { return level >= 1 && level <= kLevels && m_Offered[level - 1]; }
   const int32_t* GetRecord(int level) const { return m_Records[level - 1]; }
 
@@ -46,11 +46,8 @@ class CHLoadGame : public CHMenuScreen {
   static int32_t LevelOfIndex();
   // The nearest offered level at or below `level` (level 1 at the least).
   int32_t OfferedAtOrBelow(int32_t level) const;
-  // Highest level := the highest offered one.
-  void UpdateHighestLevel();
 
   int32_t m_ShownLevel = 1;
-  int32_t m_HighestLevel = 1;
   int32_t m_Records[kLevels][HSAVE_INTEGERS] = {};
   // Whether each level can be chosen: level 1 always, the others while their
   // save file reads.
