@@ -72,10 +72,9 @@ class CHEnemy : public CHGameObject {
   // that makes no object, is logged and returned (`object` keeps what it
   // held).
   static HRESULT LoadObject(const std::string& file, std::unique_ptr<CHGameObject>& object);
-  // LoadModel
-  // takes over the parts of the definition "<model>.adf" (with the visual
-  // effects off, the animated ones are left out), scales the object evenly
-  // by `scale` and hands back its hull: the part named as the enemy
+  // LoadModel takes over the parts of the definition "<model>.adf" (with the
+  // visual effects off, the animated ones are left out), scales the object
+  // evenly by `scale` and hands back its hull: the part named as the enemy
   // ("fighter", "destroyer"), null with a log line when there is none.
   HRESULT LoadModel(const std::string& model, float scale, CHSceneObject** hull);
   // Loads the shield bubble "<model>_sh.adf" into `shield`, hidden. Given a
