@@ -11,6 +11,8 @@
 #include "platform/HLog.h"
 #include "Halvo/core/HSettings.h"
 
+uint8_t g_JoystickSteers = 0;
+
 // ---------------------------------------------------------------------------
 // Key names
 
@@ -167,7 +169,11 @@ CHInput::CHInput() {
   m_CursorY = g_Settings.ScreenHeight / 2;
 }
 
-CHInput::~CHInput() { Release(); }
+CHInput::~CHInput() {
+  Release();
+  // A reader that is gone steers nothing.
+  if (m_JoystickControl) g_JoystickSteers = 0;
+}
 
 HRESULT CHInput::Init(HINSTANCE, HWND window) {
   // The settings file has been read by now.
@@ -299,12 +305,16 @@ void CHInput::ReadModeCommands(bool hasJoystick) {
   for (const auto& command : *mailbox) {
     if (command.command != "joystick_enabled") continue;
     if (!hasJoystick) continue;
-    bool joystick = command.argument == "1";
-    m_JoystickControl = joystick ? 1 : 0;
-    m_MouseControl = joystick ? 0 : 1;
-    m_CursorX = g_Settings.ScreenWidth / 2;
-    m_CursorY = g_Settings.ScreenHeight / 2;
+    SetControl(command.argument == "1");
   }
+}
+
+void CHInput::SetControl(bool joystick) {
+  m_JoystickControl = joystick ? 1 : 0;
+  m_MouseControl = joystick ? 0 : 1;
+  g_JoystickSteers = m_JoystickControl;
+  m_CursorX = g_Settings.ScreenWidth / 2;
+  m_CursorY = g_Settings.ScreenHeight / 2;
 }
 
 void CHInput::AcquireDevices(bool hasJoystick) {
@@ -331,10 +341,7 @@ void CHInput::DropLostJoystick() {
   for (const auto& b : kButtons)
     if (Down(m_PrevJoystick.buttons[b.button])) Post(kKeyboard, b.action, "0");
   m_PrevJoystick = m_Joystick;
-  m_JoystickControl = 0;
-  m_MouseControl = 1;
-  m_CursorX = g_Settings.ScreenWidth / 2;
-  m_CursorY = g_Settings.ScreenHeight / 2;
+  SetControl(false);
 }
 
 void CHInput::UpdateJoystick() {

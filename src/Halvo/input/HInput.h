@@ -22,6 +22,13 @@
 constexpr int HKEY_NAME_COUNT = 212;
 extern const char* const KeyNames[HKEY_NAME_COUNT];
 
+// Which device posts the "move" commands of the mailbox "joystick": 1 while
+// an input reader has joystick control (the stick's axes), 0 while the mouse
+// steers (the steering cursor and its pixel deltas). Kept by the input reader
+// whenever its control changes, so that a reader of "move" can tell a stick's
+// deflection from mouse motion whatever the numbers look like.
+extern uint8_t g_JoystickSteers;
+
 // The key code of a key name: the first index whose name equals it exactly,
 // or -1 when no entry does ("undefined key" gives 0).
 int FindKeyCode(const std::string& name);
@@ -125,6 +132,9 @@ class CHInput {
   uint8_t m_MouseControl = 1;
   uint8_t m_JoystickControl = 0;
 
+  // Hands steering to the joystick or to the mouse and centres the steering
+  // cursor.
+  void SetControl(bool joystick);
   void ReadModeCommands(bool hasJoystick);
   void AcquireDevices(bool hasJoystick);
   void DropLostJoystick();

@@ -15,6 +15,7 @@
 #include "Halvo/core/HSettings.h"
 #include "Halvo/core/HUtil.h"
 #include "Halvo/files/HLoader.h"
+#include "Halvo/input/HInput.h"
 #include "Halvo/render/HGraphics.h"
 #include "Halvo/scene/HGameObject.h"
 #include "Halvo/scene/HSceneObject.h"
@@ -522,8 +523,9 @@ void CHSpaceCamera::ReadJoystick(float inv, float half) {
     // mouse posts the cursor offset and its pixel deltas, which steer as
     // they come. The stick's axes are held to -1..1 and its raw axes become
     // a deflection of at most the largest delta, so a full deflection turns
-    // the view as fast as a held arrow key.
-    if (std::fabs(u - f[0] * 1000.0f) < 0.5f && std::fabs(v - f[1] * 1000.0f) < 0.5f) {
+    // the view as fast as a held arrow key. Which device posted the move is
+    // the input reader's to say: mouse numbers can look like a stick's.
+    if (g_JoystickSteers) {
       x = std::clamp(x, -1.0f, 1.0f);
       y = std::clamp(y, -1.0f, 1.0f);
       u = x * kMaxSteerDelta;

@@ -267,6 +267,7 @@ TEST_F(InputJoystick, PostsEveryFrameAndMovesThePointer) {
   Frame();
   EXPECT_TRUE(m_Input->JoystickControl());
   EXPECT_FALSE(m_Input->MouseControl());
+  EXPECT_EQ(g_JoystickSteers, 1) << "the stick's moves say so";
   EXPECT_EQ(Mail("joystick"), Mails{"move=0.000000,0.000000,0,0"});  // at rest
   m_Backend.m_Joystick.x = 1000;
   m_Backend.m_Joystick.y = -500;
@@ -315,6 +316,7 @@ TEST_F(InputJoystick, BackToMouseControlRecentresTheCursor) {
   EnableJoystick(false);
   Frame();
   EXPECT_TRUE(m_Input->MouseControl());
+  EXPECT_EQ(g_JoystickSteers, 0);
   EXPECT_EQ(m_Input->m_CursorX, 512);
   EXPECT_EQ(Mail("joystick"), Mails{});
 }
@@ -329,6 +331,7 @@ TEST_F(InputJoystick, UnpluggedJoystickLetsGoAndTheMouseSteers) {
   EXPECT_EQ(Mail("keyboard"), Mails{"fire=0"});
   EXPECT_TRUE(m_Input->MouseControl());
   EXPECT_FALSE(m_Input->JoystickControl());
+  EXPECT_EQ(g_JoystickSteers, 0);
   EXPECT_EQ(Mail("joystick"), Mails{});
   m_Backend.m_Mouse.dx = 10;
   Frame();

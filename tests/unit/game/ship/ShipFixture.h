@@ -14,6 +14,7 @@
 #include "Halvo/core/HApplication.h"
 #include "Halvo/core/HCommandManager.h"
 #include "Halvo/core/HSettings.h"
+#include "Halvo/input/HInput.h"
 #include "Halvo/render/HGraphics.h"
 #include "game/enemies/HEnemyRegistry.h"
 #include "game/shell/HGameState.h"
@@ -62,6 +63,7 @@ class ShipFixture : public nullgfx::GameFixture {
     g_ShipSkyFactory = nullptr;
     g_ShipStarsFactory = nullptr;
     g_ShipWeaponsFactory = nullptr;
+    g_JoystickSteers = 0;
     GameFixture::TearDown();
   }
 

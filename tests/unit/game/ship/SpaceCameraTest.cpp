@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Halvo/input/HInput.h"
 #include "Halvo/scene/HGameObject.h"
@@ -157,25 +158,26 @@ TEST_F(SpaceCameraTest, SteeringFollowsKeysAndJoystickAsTheSettingsSay) {
     float range;
     const char* key;         // held key, or null
     const char* joystick;    // "move" argument, or null
+    bool stick;              // posted by the stick (else by the mouse)
     float yaw, pitch;        // change after one frame
   };
   const float f = 1.0f / 60.0f / 9.0f;
   const Case cases[] = {
-      {"left key", true, true, true, false, 200, "left", nullptr, 0.075f, 0},
-      {"right key, long range", true, true, true, false, 250, "right", nullptr, -0.0375f, 0},
-      {"up key inverted", true, true, true, false, 200, "up", nullptr, 0, -0.075f},
-      {"up key plain", true, false, true, false, 200, "up", nullptr, 0, 0.075f},
-      {"keys without control", true, true, false, false, 200, "left", nullptr, 0.075f, 0},
-      {"keys while paused", true, true, true, true, 200, "left", nullptr, 0.075f, 0},
-      {"keys without simple controls", false, true, true, false, 200, "left", nullptr, 0, 0},
-      {"mouse deltas", true, true, true, false, 200, nullptr, "0.5,0.0,4,-2", -0.03f, 0.015f},
-      {"joystick full deflection", true, true, true, false, 200, nullptr, "1.000000,0.000000,1000,0", -0.075f, 0},
-      {"joystick without control", true, true, false, false, 200, nullptr, "1.000000,0.000000,1000,0", 0, 0},
-      {"joystick rates", false, true, true, false, 200, nullptr, "1.0,-0.5,1000,-500", -16 * f, 8 * f},
-      {"joystick rates, long range", false, true, true, false, 250, nullptr, "1.0,0.0,1000,0", -8 * f, 0},
-      {"joystick rates while paused", false, true, true, true, 200, nullptr, "1.0,0.0,1000,0", 0, 0},
-      {"short joystick command", true, true, true, false, 200, nullptr, "1.0,0.0,1000", 0, 0},
-      {"joystick text", true, true, true, false, 200, nullptr, "a,b,c,d", 0, 0},
+      {"left key", true, true, true, false, 200, "left", nullptr, false, 0.075f, 0},
+      {"right key, long range", true, true, true, false, 250, "right", nullptr, false, -0.0375f, 0},
+      {"up key inverted", true, true, true, false, 200, "up", nullptr, false, 0, -0.075f},
+      {"up key plain", true, false, true, false, 200, "up", nullptr, false, 0, 0.075f},
+      {"keys without control", true, true, false, false, 200, "left", nullptr, false, 0.075f, 0},
+      {"keys while paused", true, true, true, true, 200, "left", nullptr, false, 0.075f, 0},
+      {"keys without simple controls", false, true, true, false, 200, "left", nullptr, false, 0, 0},
+      {"mouse deltas", true, true, true, false, 200, nullptr, "0.5,0.0,4,-2", false, -0.03f, 0.015f},
+      {"joystick full deflection", true, true, true, false, 200, nullptr, "1.000000,0.000000,1000,0", true, -0.075f, 0},
+      {"joystick without control", true, true, false, false, 200, nullptr, "1.000000,0.000000,1000,0", true, 0, 0},
+      {"joystick rates", false, true, true, false, 200, nullptr, "1.0,-0.5,1000,-500", true, -16 * f, 8 * f},
+      {"joystick rates, long range", false, true, true, false, 250, nullptr, "1.0,0.0,1000,0", true, -8 * f, 0},
+      {"joystick rates while paused", false, true, true, true, 200, nullptr, "1.0,0.0,1000,0", true, 0, 0},
+      {"short joystick command", true, true, true, false, 200, nullptr, "1.0,0.0,1000", true, 0, 0},
+      {"joystick text", true, true, true, false, 200, nullptr, "a,b,c,d", true, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -184,6 +186,7 @@ TEST_F(SpaceCameraTest, SteeringFollowsKeysAndJoystickAsTheSettingsSay) {
     g_ControlEnabled = c.control ? 1 : 0;
     g_GameSpeed = c.paused ? 0.0f : 1.0f;
     g_TargetRange = c.range;
+    g_JoystickSteers = c.stick ? 1 : 0;
     CHSpaceCamera& ship = MakeShip();
     // Start mid-range, and let the ignore-once flag take a first batch.
     ship.m_Pitch = -0.3f;
@@ -203,19 +206,26 @@ TEST_F(SpaceCameraTest, SteeringFollowsKeysAndJoystickAsTheSettingsSay) {
 TEST_F(SpaceCameraTest, TheMouseSteersByItsDeltasAndTheJoystickNoFasterThanAKey) {
   // The input reader on a scripted mouse and joystick posts the steering;
   // simple controls turn the view by the posted deltas each frame.
+  struct Motion {
+    int x, y;  // mouse motion in a frame, or the held stick
+  };
   struct Case {
     const char* name;
     bool joystick;
-    int x, y;          // mouse motion per frame, or the held stick
+    std::vector<Motion> frames;
     float yaw, pitch;  // change in the last frame
   };
   const Case cases[] = {
       // Sensitivity 0.5 scales the motion by 1.5: 30 and -12 pixels a frame.
-      {"fast mouse", false, 20, -8, -30 * 0.0075f, 12 * 0.0075f},
-      {"slow mouse", false, 4, 2, -6 * 0.0075f, -3 * 0.0075f},
+      {"fast mouse", false, {{20, -8}, {20, -8}, {20, -8}, {20, -8}}, -30 * 0.0075f, 12 * 0.0075f},
+      {"slow mouse", false, {{4, 2}, {4, 2}, {4, 2}, {4, 2}}, -6 * 0.0075f, -3 * 0.0075f},
+      // Up 4 and 4, then down 10 pixels: the cursor ends at the horizontal
+      // centre 2 pixels below, "0.000000,0.010417,0,10", numbers a stick
+      // could post too. The mouse still turns the view by its 10 pixels.
+      {"mouse frame shaped like a stick's", false, {{0, -3}, {0, -3}, {0, 7}}, 0.0f, -10 * 0.0075f},
       // A full deflection turns as fast as a held arrow key.
-      {"full stick", true, 1000, -1000, -0.075f, 0.075f},
-      {"half stick", true, 500, 0, -0.0375f, 0.0f},
+      {"full stick", true, {{1000, -1000}, {1000, -1000}, {1000, -1000}, {1000, -1000}}, -0.075f, 0.075f},
+      {"half stick", true, {{500, 0}, {500, 0}, {500, 0}, {500, 0}}, -0.0375f, 0.0f},
   };
   g_Settings.SimpleControls = 1;
   g_Settings.Invert = 1;
@@ -234,13 +244,13 @@ TEST_F(SpaceCameraTest, TheMouseSteersByItsDeltasAndTheJoystickNoFasterThanAKey)
       CHSpaceCamera& ship = MakeShip();
       ship.SetActive(true);  // asks for joystick control, which needs a joystick
       float yaw = 0.0f, pitch = 0.0f;
-      for (int frame = 0; frame < 4; ++frame) {
+      for (const Motion& motion : c.frames) {
         if (c.joystick) {
-          devices.m_Joystick.x = c.x;
-          devices.m_Joystick.y = c.y;
+          devices.m_Joystick.x = motion.x;
+          devices.m_Joystick.y = motion.y;
         } else {
-          devices.m_Mouse.dx = c.x;
-          devices.m_Mouse.dy = c.y;
+          devices.m_Mouse.dx = motion.x;
+          devices.m_Mouse.dy = motion.y;
         }
         ship.m_Pitch = -0.3f;
         yaw = ship.m_Yaw;
@@ -273,6 +283,7 @@ TEST_F(SpaceCameraTest, HeldKeysCombineAndThePitchStopsAtItsLimits) {
   }
   EXPECT_NEAR(ship.m_Pitch, -45 * kDeg, 1e-5f);
   // The joystick's batch of the frame of "first_frame" is dropped.
+  g_JoystickSteers = 1;
   Post("keyboard", "up", "0");
   Post("space_camera", "first_frame");
   Post("joystick", "move", "1.0,0,1000,0");
