@@ -74,6 +74,13 @@ D3DXMATRIX CHGunMount::Rotation() const {
   return r;
 }
 
+D3DXMATRIX CHGunMount::MountFrame() const {
+  D3DXMATRIX m;
+  D3DXMatrixIdentity(&m);
+  if (m_Mount) m = *m_Mount->GetMatrix();
+  return m;
+}
+
 void CHGunMount::Kick(float dt) { m_Recoil = std::min(m_MaximumRecoil, m_Recoil + dt * m_MaximumRecoil * 30.0f); }
 
 void CHGunMount::ShowRecoil() {

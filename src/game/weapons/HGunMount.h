@@ -35,6 +35,9 @@ class CHGunMount {
   void Frame(D3DXMATRIX* world, D3DXVECTOR3* muzzle, D3DXVECTOR3* forward) const;
   // The flash node's world matrix with its translation removed.
   D3DXMATRIX Rotation() const;
+  // The mount node's world matrix: the gun's frame without the flash's
+  // random roll about the barrel, steady from frame to frame.
+  D3DXMATRIX MountFrame() const;
 
   // Raises the recoil by one shot's kick.
   void Kick(float dt);

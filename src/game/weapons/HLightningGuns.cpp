@@ -36,7 +36,8 @@ float GunCount() { return static_cast<float>(g_WeaponState[HWS_LIGHTNING_COUNT])
 // The direction a caught fighter is held along: the beam, swayed across it
 // towards the mount's side by up to half a unit at about 1.6 Hz, and of unit
 // length, so the fighter wobbles sideways at its hold distance instead of
-// being pumped in and out along the beam.
+// being pumped in and out along the beam. The side comes from the mount's
+// frame, which does not spin with the flash, so the sway keeps its rhythm.
 D3DXVECTOR3 HoldingDirection(const D3DXVECTOR3& beam, const D3DXMATRIX& mountFrame, float clock) {
   static const D3DXVECTOR3 kSide(0.0f, 1.0f, 0.0f);
   D3DXVECTOR3 side;
@@ -120,8 +121,7 @@ HRESULT CHLightningGuns::Update(float dt) {
 
   // Aim along the muzzle's line of fire with a fresh spread every frame.
   D3DXVECTOR3 muzzle, aim;
-  D3DXMATRIX world;
-  m_Mount.Frame(&world, &muzzle, &aim);
+  m_Mount.Frame(nullptr, &muzzle, &aim);
   const float r1 = RandomIn(-0.025f, 0.025f);
   const float r2 = RandomIn(-0.025f, 0.025f);
   const float r3 = RandomIn(-0.025f, 0.025f);
@@ -193,7 +193,7 @@ HRESULT CHLightningGuns::Update(float dt) {
 
   if (m_Active) {
     if (m_Trigger) g_EnergyRate -= 0.025f + 0.01f * static_cast<float>(g_Difficulty - 1);
-    g_LightningDir = HoldingDirection(beam, world, g_LevelClock);
+    g_LightningDir = HoldingDirection(beam, m_Mount.MountFrame(), g_LevelClock);
     if (m_Trigger && !m_BeamOn && g_ShipEnergy > 0.0f && !m_ChargeObject->IsVisible()) {
       const auto sound = m_Sounds.find("fire");
       if (sound != m_Sounds.end() && sound->second) {

@@ -179,6 +179,11 @@ TEST_F(BeamLightningTest, ACaughtFighterSwaysAcrossTheBeamAtItsHoldDistance) {
   } archive;
   std::filesystem::copy_file(HALVO_BUILD_DIR "/run/Halvo/halvo.dat", "Halvo/halvo.dat");
   ASSERT_EQ(CHArchive::Init(), S_OK);
+  // Draws vary as in play: the flash rolls to a new angle every frame.
+  HSetRandomSource([state = 12345u]() mutable {
+    state = state * 1103515245u + 12345u;
+    return static_cast<int>((state >> 16) & 0x7fffu);
+  });
   g_WeaponState[HWS_LIGHTNING_COUNT] = 2;
   auto gun = MakeLightning();
   D3DXVECTOR3 muzzle, aim;
@@ -217,14 +222,26 @@ TEST_F(BeamLightningTest, ACaughtFighterSwaysAcrossTheBeamAtItsHoldDistance) {
   play(60);  // drawn onto the holding line
 
   // Two seconds of holding: the fighter swings to both sides of the beam
-  // and keeps its distance from the ship.
+  // and keeps its distance from the ship. The holding line sways with
+  // sin(10 t): it changes sides as often as that sine does, not at the
+  // whim of the flash's roll.
   D3DXVECTOR3 side;
   const D3DXVECTOR3 kSide(0.0f, 1.0f, 0.0f);
   D3DXVec3TransformNormal(&side, &kSide, &world);
   D3DXVec3Normalize(&side, &side);
   float nearest = hold, farthest = hold, left = 0.0f, right = 0.0f;
+  // Sides are counted with a margin so that the beam's own spread (a few
+  // hundredths) can't make a change on its own.
+  int swaySide = 0, swayChanges = 0, sineSide = 0, sineChanges = 0;
+  auto count = [](int& last, int& changes, float value, float margin) {
+    const int now = value > margin ? 1 : value < -margin ? -1 : 0;
+    if (now != 0 && last != 0 && now != last) ++changes;
+    if (now != 0) last = now;
+  };
   for (int i = 0; i < 120; ++i) {
     play(1);
+    count(swaySide, swayChanges, D3DXVec3Dot(&g_LightningDir, &side), 0.1f);
+    count(sineSide, sineChanges, std::sin(10.0f * g_LevelClock), 0.25f);
     const D3DXVECTOR3 at = fighter->GetPosition();
     const float distance = D3DXVec3Length(&at);
     nearest = std::min(nearest, distance);
@@ -240,6 +257,8 @@ TEST_F(BeamLightningTest, ACaughtFighterSwaysAcrossTheBeamAtItsHoldDistance) {
   EXPECT_LT(farthest, 1.02f * hold);
   EXPECT_GT(left, 0.1f * hold);
   EXPECT_LT(right, -0.1f * hold);
+  EXPECT_GE(sineChanges, 5);
+  EXPECT_NEAR(swayChanges, sineChanges, 1);
 }
 
 TEST_F(BeamLightningTest, AHiddenOrVanishedFighterIsLetGoWithoutAThrow) {
