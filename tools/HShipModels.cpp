@@ -1,5 +1,6 @@
 #include "tools/HShipModels.h"
 
+#include "game/weapons/HShipMuzzles.h"
 #include "tools/HTgaWriter.h"
 #include <algorithm>
 #include <cmath>
@@ -119,63 +120,65 @@ constexpr uint32_t kEngine = 0xFF474F5A;
 constexpr uint32_t kNozzle = 0xFF23272D;
 constexpr uint32_t kBarrel = 0xFF2E343C;
 
-// The six gun kinds: where the upper and the lower left mount sit (the right
-// ones mirror them across y = 0), and the look of mount, barrel and flash.
+// The camera sees the ship from behind and above at a steep angle: a
+// compact ship moved forward keeps its tail in the picture. The model is
+// built at a larger size and finally scaled about the origin and moved.
+constexpr float kShipScale = 0.8f;
+const V3 kShipOffset(-1.2f, 0.0f, 0.0f);
+
+// The six gun kinds: the look of mount, barrel and flash. Where their
+// mounts sit follows from their muzzles (kShipMuzzles).
 struct GunKind {
   const char* prefix;
   bool barrel;   // has a "_gun" node between mount and flash
-  // The left mounts of the first pair ("_l", "_r") and of the second pair
-  // ("_l2", "_r2"); the right ones mirror them.
-  V3 first, second;
   uint32_t tip;  // colour of the muzzle ring and the flash
 };
 
-// The weapon system uses every kind's upper pair first, under the upper slot
-// lamps: that is the first pair of the guns and the second pair ("_2") of
-// the rocket launchers.
-const GunKind kGuns[] = {
-    {"pl", true, {-0.45f, 0.74f, 0.10f}, {-0.35f, 0.74f, -0.15f}, 0xFFFF5A3C},
-    {"bl", true, {0.30f, 1.96f, 0.14f}, {0.30f, 1.96f, -0.16f}, 0xFF46C8FF},
-    {"p", true, {-1.00f, 0.36f, 0.10f}, {-0.92f, 0.36f, -0.17f}, 0xFF5AFF78},
-    {"rl", true, {0.10f, 1.22f, -0.15f}, {0.00f, 1.22f, 0.10f}, 0xFFFFA040},
-    {"l", false, {-0.20f, 0.26f, 0.45f}, {0.20f, 0.42f, -0.30f}, 0xFFB48CFF},
-    {"crl", false, {0.76f, 0.64f, -0.32f}, {0.72f, 0.58f, 0.42f}, 0xFFFF8C32},
+constexpr GunKind kGuns[] = {
+    {"pl", true, 0xFFFF5A3C}, {"bl", true, 0xFF46C8FF}, {"p", true, 0xFF5AFF78},
+    {"rl", true, 0xFFFFA040}, {"l", false, 0xFFB48CFF}, {"crl", false, 0xFFFF8C32},
 };
+static_assert(std::all_of(std::begin(kGuns), std::end(kGuns),
+                          [](const GunKind& kind) { return HasKindMuzzles(kind.prefix); }),
+              "every gun kind of the model has its muzzles in kShipMuzzles");
 
-// One mount with its barrel and flash, at p, pointing along -x.
-void AddMount(HMeshPart& hull, const GunKind& kind, const std::string& name, const V3& p) {
+// One mount with its barrel and flash, pointing along -x, built back from
+// its muzzle (in the model's frame before the final scaling): the barrel,
+// emitter or pod ends there and the flash sits on it.
+void AddMount(HMeshPart& hull, const GunKind& kind, const std::string& name, const V3& muzzle) {
   HMeshPart& mount = hull.AddChild(name);
   const V3 forward(-1.0f, 0.0f, 0.0f);
-  V3 muzzle;
   const std::string prefix = kind.prefix;
   if (prefix == "l") {
     // A coil: a post with two glowing rings and a short emitter cone.
+    const V3 p = muzzle - forward * 0.25f;
     mount.Box(p, V3(0.07f, 0.06f, 0.06f), kHullDark);
     mount.Cylinder(p + V3(0.02f, 0.0f, 0.0f), forward, 0.09f, 0.04f, 10, kind.tip);
     mount.Cylinder(p + V3(-0.06f, 0.0f, 0.0f), forward, 0.08f, 0.04f, 10, kind.tip);
     mount.Cone(p + V3(-0.07f, 0.0f, 0.0f), forward, 0.05f, 0.16f, 10, kBarrel);
-    muzzle = p + V3(-0.25f, 0.0f, 0.0f);
   } else if (prefix == "crl") {
     // A salvo pod with four tubes in its face.
+    const V3 p = muzzle - forward * 0.34f;
     mount.Box(p, V3(0.28f, 0.12f, 0.08f), kHullDark);
     for (float dy : {-0.05f, 0.05f})
       for (float dz : {-0.035f, 0.035f})
         mount.Cylinder(p + V3(-0.28f, dy, dz), forward, 0.03f, 0.03f, 8, kNozzle);
     mount.Box(p + V3(0.1f, 0.0f, 0.085f), V3(0.12f, 0.1f, 0.01f), kAccent);
-    muzzle = p + V3(-0.34f, 0.0f, 0.0f);
   } else {
     float radius = 0.035f, length = 0.55f;
     V3 housing(0.12f, 0.06f, 0.05f);
     if (prefix == "bl") radius = 0.05f, length = 0.7f, housing = V3(0.16f, 0.07f, 0.06f);
     if (prefix == "p") radius = 0.07f, length = 0.35f, housing = V3(0.14f, 0.09f, 0.07f);
     if (prefix == "rl") radius = 0.06f, length = 0.42f, housing = V3(0.3f, 0.09f, 0.06f);
+    // The barrel (and the beam gun's cone in front of it) reaches from the
+    // housing's face to the muzzle.
+    const V3 start = muzzle - forward * (length + (prefix == "bl" ? 0.1f : 0.0f));
+    const V3 p = start + V3(housing.x, 0.0f, 0.0f);
     mount.Box(p, housing, kHullDark);
     HMeshPart& gun = mount.AddChild(name + "_gun");
-    const V3 start = p + V3(-housing.x, 0.0f, 0.0f);
     gun.Cylinder(start, forward, radius, length, 10, kBarrel);
     gun.Cylinder(start + forward * (length - 0.06f), forward, radius * 1.35f, 0.06f, 10, kind.tip);
     if (prefix == "bl") gun.Cone(start + forward * length, forward, radius * 1.4f, 0.1f, 10, kind.tip);
-    muzzle = start + forward * (length + (prefix == "bl" ? 0.1f : 0.0f));
     HMeshPart& burn = gun.AddChild(name + "_burn");
     burn.Cone(muzzle, forward, radius * 2.2f, 0.3f, 10, kind.tip).Cone(muzzle, -forward, radius * 1.6f, 0.05f, 10,
                                                                            kind.tip);
@@ -396,14 +399,14 @@ HMeshModel MakeKestravon() {
   hull.AddChild("exhaust_r").Cone(V3(1.77f, -0.56f, -0.08f), V3(1, 0, 0), 0.16f, 1.0f, 14, 0xFF70A8FF);
 
   // Gun mounts: per kind a left and a right mount ("_l", "_r"; left is +y)
-  // and a second pair ("_l2", "_r2"), as the table places them.
-  for (const GunKind& kind : kGuns) {
-    const std::string p = kind.prefix;
-    AddMount(hull, kind, p + "_l", kind.first);
-    AddMount(hull, kind, p + "_r", V3(kind.first.x, -kind.first.y, kind.first.z));
-    AddMount(hull, kind, p + "_l2", kind.second);
-    AddMount(hull, kind, p + "_r2", V3(kind.second.x, -kind.second.y, kind.second.z));
-  }
+  // and a second pair ("_l2", "_r2"), each built back from its muzzle, taken
+  // back from the finished model to this frame.
+  for (const GunKind& kind : kGuns)
+    for (const char* suffix : {"_l", "_r", "_l2", "_r2"}) {
+      const std::string name = std::string(kind.prefix) + suffix;
+      const HMuzzlePoint at = ShipMuzzle(name);
+      AddMount(hull, kind, name, (V3(at.x, at.y, at.z) - kShipOffset) / kShipScale);
+    }
 
   // Slot lamps on the tail, seen from behind: upper left, upper right,
   // lower left, lower right.
@@ -418,9 +421,7 @@ HMeshModel MakeKestravon() {
   // textured with the ring.
   ship.AddPart("base").Quad(V3(0.2f, 0.0f, -0.7f), 2.6f, 2.6f, 0xFF3A6A88);
 
-  // The camera sees the ship from behind and above at a steep angle: a
-  // compact ship moved forward keeps its tail in the picture.
-  for (HMeshPart& part : ship.m_Parts) Place(part, 0.8f, V3(-1.2f, 0.0f, 0.0f));
+  for (HMeshPart& part : ship.m_Parts) Place(part, kShipScale, kShipOffset);
   return ship;
 }
 

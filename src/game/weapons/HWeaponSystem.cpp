@@ -16,6 +16,7 @@
 #include "game/weapons/HBoltGuns.h"
 #include "game/weapons/HLightningGuns.h"
 #include "game/weapons/HRocketGuns.h"
+#include "game/weapons/HShipMuzzles.h"
 #include "platform/HLog.h"
 
 const char* const CHWeaponSystem::kMountNames[HWEAPON_KINDS][HWEAPON_SLOTS] = {
@@ -31,16 +32,6 @@ const char* const kSelectKeys[HWEAPON_KINDS] = {"lasers", "beamlasers", "plasma"
 const int kCountWords[HWEAPON_KINDS] = {HWS_LASER_COUNT, HWS_BEAM_COUNT,   HWS_PLASMA_COUNT,
                                         HWS_LIGHTNING_COUNT, HWS_ROCKET_COUNT, HWS_ROCKET2_COUNT};
 const char* const kMarkerNames[HWEAPON_SLOTS] = {"lu", "ru", "ld", "rd"};
-
-// The muzzle point of every mount in its flash node's frame, measured on the
-// kestravon model: the tip of each barrel, emitter or salvo pod.
-const D3DXVECTOR3 kMuzzles[HWEAPON_KINDS][HWEAPON_SLOTS] = {
-    {{-1.12f, 0.74f, 0.10f}, {-1.12f, -0.74f, 0.10f}, {-1.02f, 0.74f, -0.15f}, {-1.02f, -0.74f, -0.15f}},
-    {{-0.66f, 1.96f, 0.14f}, {-0.66f, -1.96f, 0.14f}, {-0.66f, 1.96f, -0.16f}, {-0.66f, -1.96f, -0.16f}},
-    {{-1.49f, 0.36f, 0.10f}, {-1.49f, -0.36f, 0.10f}, {-1.41f, 0.36f, -0.17f}, {-1.41f, -0.36f, -0.17f}},
-    {{-0.45f, 0.26f, 0.45f}, {-0.45f, -0.26f, 0.45f}, {-0.05f, 0.42f, -0.30f}, {-0.05f, -0.42f, -0.30f}},
-    {{-0.72f, 1.22f, 0.10f}, {-0.72f, -1.22f, 0.10f}, {-0.62f, 1.22f, -0.15f}, {-0.62f, -1.22f, -0.15f}},
-    {{0.38f, 0.58f, 0.42f}, {0.38f, -0.58f, 0.42f}, {0.42f, 0.64f, -0.32f}, {0.42f, -0.64f, -0.32f}}};
 
 const int32_t kShotIdBases[HWEAPON_SLOTS] = {0, 50, 100, 150};
 
@@ -88,7 +79,9 @@ HRESULT CHWeaponSystem::Load() {
     for (int s = 0; s < HWEAPON_SLOTS; ++s) {
       delete m_Guns[kind][s];
       const char* mount = kMountNames[kind][s];
-      const D3DXVECTOR3& muzzle = kMuzzles[kind][s];
+      // The muzzle in the flash node's frame, which is the ship model's.
+      const HMuzzlePoint at = ShipMuzzle(mount);
+      const D3DXVECTOR3 muzzle(at.x, at.y, at.z);
       const int32_t id = kShotIdBases[s];
       CHWeapon* gun = nullptr;
       switch (kind) {

@@ -18,15 +18,14 @@ namespace {
 class BeamLightningTest : public WeaponFixture {
  protected:
   std::unique_ptr<CHBeamGuns> MakeBeam() {
-    auto gun = std::make_unique<CHBeamGuns>(m_Ship.get(), "bl_l", true, D3DXVECTOR3(-0.66f, 1.96f, 0.14f), 0, 0.5f);
+    auto gun = std::make_unique<CHBeamGuns>(m_Ship.get(), "bl_l", true, MuzzleOf("bl_l"), 0, 0.5f);
     EXPECT_EQ(gun->Init(), S_OK);
     gun->SetActive(true);
     m_Commands.Update();
     return gun;
   }
   std::unique_ptr<CHLightningGuns> MakeLightning() {
-    auto gun =
-        std::make_unique<CHLightningGuns>(m_Ship.get(), "l_l", false, D3DXVECTOR3(-0.45f, 0.26f, 0.45f), 0, 0.5f);
+    auto gun = std::make_unique<CHLightningGuns>(m_Ship.get(), "l_l", false, MuzzleOf("l_l"), 0, 0.5f);
     EXPECT_EQ(gun->Init(), S_OK);
     gun->SetActive(true);
     m_Commands.Update();
@@ -87,7 +86,7 @@ TEST_F(BeamLightningTest, AHitReplyEndsTheBeamAtTheHitPoint) {
   // Along the line of fire: straight ahead of the ship.
   EXPECT_NEAR(m_Shots[0].direction.x, -1.0f, 1e-3f);
   Post("fighter_hit2", "50", "-20,0,0");  // another gun's
-  Post("fighter_hit2", "0", "-40,1.96,-5.86");
+  Post("fighter_hit2", "0", "-40,1.568,-5.888");
   Post("fighter_hit2", "0", "-90,0,0");  // only the first counts
   Step(*gun);
   EXPECT_EQ(g_LevelStats[3], 1);

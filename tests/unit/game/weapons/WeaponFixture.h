@@ -20,6 +20,7 @@
 #include "game/enemies/HEnemyRegistry.h"
 #include "game/shell/HGameState.h"
 #include "game/ship/HWeaponState.h"
+#include "game/weapons/HShipMuzzles.h"
 #include "platform/HRandom.h"
 #include "platform/HSoundSystem.h"
 #include "support/DataFiles.h"
@@ -75,6 +76,12 @@ class WeaponFixture : public nullgfx::GameFixture {
     testsupport::CopyShippedEffects({"simple.fx", "transparent_nocull.fx"});
   }
   std::vector<std::string> Sounds() const override { return {"bomb.wav", "plazma1.wav"}; }
+
+  // The muzzle of a mount on the kestravon model.
+  static D3DXVECTOR3 MuzzleOf(const std::string& mount) {
+    const HMuzzlePoint at = ShipMuzzle(mount);
+    return D3DXVECTOR3(at.x, at.y, at.z);
+  }
 
   // A command for the guns to read in the next update.
   void Post(const std::string& mailbox, const std::string& command, const std::string& argument = "",

@@ -1,9 +1,19 @@
-// The weapon system: selection keys, upgrades and their reports.
+// The weapon system: selection keys, upgrades and their reports, and where
+// its guns start their shots.
+#include <algorithm>
 #include <array>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "Halvo/scene/HAutoSprite.h"
 #include "Halvo/scene/HSceneObject.h"
+#include "game/weapons/HBeamGuns.h"
+#include "game/weapons/HBoltGuns.h"
+#include "game/weapons/HLightningGuns.h"
+#include "game/weapons/HRocketGuns.h"
 #include "game/weapons/HWeapon.h"
 #include "game/weapons/HWeaponSystem.h"
 #include "WeaponFixture.h"
@@ -139,6 +149,114 @@ TEST_F(WeaponSystemTest, TheLitLampsShowWhereTheMountsInUseSit) {
               << prefix + suffixes[m] << " with count " << count;
         }
       }
+    }
+  }
+}
+
+// The shots a gun started in the last frame: the bolts and rockets that are
+// flying now and were not before it (`flying` holds those and is brought up
+// to date), or the muzzle end of a shown beam strip, which the beam laser and
+// the lightning start one unit behind their muzzle.
+std::vector<D3DXVECTOR3> NewStarts(CHWeapon* gun, std::set<const CHGameObject*>* flying) {
+  std::vector<D3DXVECTOR3> starts;
+  auto launched = [&](const CHGameObject* shot) {
+    if (!shot->IsVisible()) {
+      flying->erase(shot);
+    } else if (flying->insert(shot).second) {
+      starts.push_back(shot->GetPosition());
+    }
+  };
+  auto beam = [&](const CHAutoSprite* strip) {
+    D3DXVECTOR3 along = strip->m_End - strip->m_Start;
+    D3DXVec3Normalize(&along, &along);
+    starts.push_back(strip->m_Start + along);
+  };
+  if (auto* bolts = dynamic_cast<CHBoltGuns*>(gun)) {
+    for (int i = 0; i < bolts->BoltCount(); ++i) launched(bolts->Bolt(i));
+  } else if (auto* rockets = dynamic_cast<CHRocketGuns*>(gun)) {
+    for (int i = 0; i < rockets->SlotCount(); ++i) launched(rockets->Unguided(i));
+  } else if (auto* laser = dynamic_cast<CHBeamGuns*>(gun)) {
+    if (laser->BeamRunning()) beam(laser->BeamSprite());
+  } else if (auto* lightning = dynamic_cast<CHLightningGuns*>(gun)) {
+    if (lightning->Discharging()) beam(lightning->BeamSprite());
+  }
+  return starts;
+}
+
+TEST_F(WeaponSystemTest, EveryGunStartsItsShotsAtItsOwnMuzzleFlash) {
+  // The flashes roll and stretch by the runtime generator, as in play.
+  HSetRandomSource({});
+  HSrand(20240611u);
+  // Each group with all four guns, in the weapon system's group order.
+  const struct {
+    const char* key;
+    int countWord;
+  } kinds[HWEAPON_KINDS] = {{"lasers", HWS_LASER_COUNT},   {"beamlasers", HWS_BEAM_COUNT},
+                            {"plasma", HWS_PLASMA_COUNT},  {"lightning", HWS_LIGHTNING_COUNT},
+                            {"rockets", HWS_ROCKET_COUNT}, {"rockets2", HWS_ROCKET2_COUNT}};
+  CHSceneObject* hull = m_Ship->GetPart("kestravon");
+  ASSERT_NE(hull, nullptr);
+  // The middle of every mount's drawn flash (of its geometry's box) in the world.
+  const auto flashes = [&] {
+    std::map<std::string, D3DXVECTOR3> at;
+    for (const auto& mounts : CHWeaponSystem::kMountNames)
+      for (const char* mount : mounts) {
+        const CHSceneObject* node = hull->FindChild(mount);
+        if (node && node->FindChild(std::string(mount) + "_gun")) node = node->FindChild(std::string(mount) + "_gun");
+        node = node ? node->FindChild(std::string(mount) + "_burn") : nullptr;
+        if (!node || node->m_BaseVertices.empty()) continue;
+        const Vertex48& first = node->m_BaseVertices.front();
+        D3DXVECTOR3 low(first.x, first.y, first.z), high = low;
+        for (const Vertex48& v : node->m_BaseVertices) {
+          const D3DXVECTOR3 p(v.x, v.y, v.z);
+          D3DXVec3Minimize(&low, &low, &p);
+          D3DXVec3Maximize(&high, &high, &p);
+        }
+        const D3DXVECTOR3 middle = (low + high) * 0.5f;
+        D3DXVec3TransformCoord(&at[mount], &middle, node->GetMatrix());
+      }
+    return at;
+  };
+  for (int kind = 0; kind < HWEAPON_KINDS; ++kind) {
+    SCOPED_TRACE(kinds[kind].key);
+    g_WeaponState[kinds[kind].countWord] = HWEAPON_SLOTS;
+    g_WeaponState[HWS_ROCKET_AMMO] = g_WeaponState[HWS_ROCKET2_AMMO] = 99;
+    CHWeaponSystem& system = MakeSystem();
+    Key(kinds[kind].key);
+    Press();
+    Step();
+    ASSERT_EQ(system.CurrentGroup(), kind);
+    std::set<const CHGameObject*> flying[HWEAPON_SLOTS];
+    int starts[HWEAPON_SLOTS] = {};
+    float farthest[HWEAPON_SLOTS] = {};
+    std::string nearer[HWEAPON_SLOTS];
+    for (int frame = 0; frame < 60; ++frame) {
+      // A gun takes its muzzle from its flash node as the frame begins: the
+      // flashes are measured there, before a shot's kick moves its barrel
+      // back. The middle of a flash lies up to 0.1 ahead of its muzzle, a
+      // salvo's outer rockets 0.15 to the side.
+      const std::map<std::string, D3DXVECTOR3> flash = flashes();
+      Step();
+      for (int s = 0; s < HWEAPON_SLOTS; ++s) {
+        const std::string own = CHWeaponSystem::kMountNames[kind][s];
+        ASSERT_EQ(flash.count(own), 1u) << own;
+        for (const D3DXVECTOR3& start : NewStarts(system.Gun(kind, s), &flying[s])) {
+          ++starts[s];
+          D3DXVECTOR3 gap = start - flash.at(own);
+          const float distance = D3DXVec3Length(&gap);
+          farthest[s] = std::max(farthest[s], distance);
+          for (const auto& [mount, at] : flash) {
+            gap = start - at;
+            if (mount != own && D3DXVec3Length(&gap) <= distance) nearer[s] = mount;
+          }
+        }
+      }
+    }
+    for (int s = 0; s < HWEAPON_SLOTS; ++s) {
+      const char* own = CHWeaponSystem::kMountNames[kind][s];
+      EXPECT_GT(starts[s], 0) << own << " fired nothing";
+      EXPECT_LE(farthest[s], 0.2f) << own << ": a start this far from its flash";
+      EXPECT_EQ(nearer[s], "") << own << ": a start nearer this mount's flash than its own";
     }
   }
 }
