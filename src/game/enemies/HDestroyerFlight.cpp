@@ -3,7 +3,6 @@
 // firing of its mounts, the heads-up marks of its target engine, engagement,
 // the player's shots against the engines, and the death after the last one.
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 #include "Halvo/audio/HAudio.h"
@@ -41,17 +40,6 @@ D3DXMATRIX RotationAbout(const D3DXVECTOR3& axis, float angle) {
     D3DXMatrixRotationAxis(&m, &axis, angle);
   return m;
 }
-
-// A point projected to screen pixels with the renderer's view-projection.
-D3DXVECTOR2 ScreenPoint(const D3DXVECTOR3& p) {
-  D3DXVECTOR4 c;
-  D3DXVec3Transform(&c, &p, g_Graphics->GetViewProjection());
-  const float w = std::fabs(c.w) < 1e-6f ? 1e-6f : c.w;
-  return D3DXVECTOR2((c.x / w + 1.0f) * static_cast<float>(g_Settings.ScreenWidth) * 0.5f,
-                     (1.0f - c.y / w) * static_cast<float>(g_Settings.ScreenHeight) * 0.5f);
-}
-
-int Pixel(float v) { return v < -1.0e6f ? -1000000 : v > 1.0e6f ? 1000000 : static_cast<int>(v); }
 
 }  // namespace
 

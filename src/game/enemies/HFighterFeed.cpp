@@ -3,7 +3,6 @@
 // its handle when the targeting system locks it, and an edge indicator when
 // it is in range but off the screen.
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,22 +21,8 @@ namespace {
 
 constexpr int kTargetingLevel = 12;
 
-D3DXVECTOR3 Screen(const D3DXVECTOR3& p) {
-  D3DXVECTOR3 out(0.0f, 0.0f, 0.0f);
-  g_Graphics->ProjectToScreen(&out, &p);
-  return out;
-}
-
 // Integer percent of a value of its maximum; 0 when there is no maximum.
-// A value as a whole number toward zero, held to a range any reader can take
-// (a point at the camera's own plane projects to no number at all).
-int Whole(float v) {
-  if (!std::isfinite(v)) return 0;
-  return v < -1.0e6f ? -1000000 : v > 1.0e6f ? 1000000 : static_cast<int>(v);
-}
-
-// Integer percent of a value of its maximum; 0 when there is no maximum.
-int Percent(float value, float maximum) { return maximum <= 0.0f ? 0 : Whole(100.0f * value / maximum); }
+int Percent(float value, float maximum) { return maximum <= 0.0f ? 0 : Pixel(100.0f * value / maximum); }
 
 }  // namespace
 
@@ -45,7 +30,7 @@ void CHFighter::TargetFeed() {
   if (!g_Graphics) return;
   const float w = static_cast<float>(g_Settings.ScreenWidth);
   const float h = static_cast<float>(g_Settings.ScreenHeight);
-  const D3DXVECTOR3 centre = Screen(m_Position);
+  const D3DXVECTOR2 centre = ScreenPoint(m_Position);
   const float cx = centre.x, cy = centre.y;
   const D3DXVECTOR3 away = -m_AimVector;
   const bool inFront = D3DXVec3Dot(&away, g_Graphics->GetCameraTarget()) >= 0.0f;
@@ -63,20 +48,20 @@ void CHFighter::TargetFeed() {
 
   // Marker: half the projected size of the hull's box, centred on it.
   CHScreenRect extent{cx, cy, cx, cy};
-  if (m_Hull) extent = ProjectedExtent(m_Hull->m_Bounds, Screen);
+  if (m_Hull) extent = ProjectedExtent(m_Hull->m_Bounds, ScreenPoint);
   const CHScreenRect mark = MarkerRect(extent);
   auto name = g_StringTable.find(m_ModelName);
   const std::string label = name == g_StringTable.end() ? std::string() : name->second;
   char numbers[128];
   std::snprintf(numbers, sizeof(numbers), ",%d,%d,1,%d,%d,%d,%d", Percent(m_Life, m_MaxLife),
-                Percent(m_Shield, m_MaxShield), Whole(mark.left), Whole(mark.top), Whole(mark.right),
-                Whole(mark.bottom));
+                Percent(m_Shield, m_MaxShield), Pixel(mark.left), Pixel(mark.top), Pixel(mark.right),
+                Pixel(mark.bottom));
   const std::string info = label + numbers;
 
-  D3DXVECTOR3 lead = centre;
+  D3DXVECTOR2 lead = centre;
   if (g_TargetDistance > 0.0f && g_TargetDistance < 1000.0f) {
     const D3DXVECTOR3 fromEye = *g_Graphics->GetCameraPosition() - m_Position;
-    lead = Screen(m_Position + m_FlightDir * (m_Speed * (D3DXVec3Length(&fromEye) / g_TargetDistance)));
+    lead = ScreenPoint(m_Position + m_FlightDir * (m_Speed * (D3DXVec3Length(&fromEye) / g_TargetDistance)));
   }
   std::snprintf(text, sizeof(text), "%f,%f,%f,%f,", lead.x, lead.y, cx, cy);
   const std::string marker = text + info;

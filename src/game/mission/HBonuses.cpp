@@ -48,8 +48,6 @@ constexpr const char* kLabels[HBONUS_TYPES] = {
     "timedown", "timeup", "repair",   "field1",    "field2",  "field3", "laser1", "laser2", "rocket1", "rocket2",
     "rate",     "lifeup", "lifedown", "targeting", "forceup", "",       "",       "",       ""};
 
-int Pixel(float v) { return v < -1.0e6f ? -1000000 : v > 1.0e6f ? 1000000 : static_cast<int>(v); }
-
 }  // namespace
 
 CHBonusCarrierObject::CHBonusCarrierObject(const CHGameObject& model) : CHEnemy("bonus", HENEMY_BONUS) {
@@ -324,8 +322,7 @@ void CHBonuses::Marker(const CHBonusCarrier& c) const {
   D3DXVECTOR3 unit;
   D3DXVec3Normalize(&unit, &p);
   const float s = D3DXVec3Dot(&unit, g_Graphics->GetCameraTarget());
-  D3DXVECTOR3 screen(0.0f, 0.0f, 0.0f);
-  g_Graphics->ProjectToScreen(&screen, &p);
+  const D3DXVECTOR2 screen = ScreenPoint(p);
   const float width = static_cast<float>(g_Settings.ScreenWidth);
   const float height = static_cast<float>(g_Settings.ScreenHeight);
   char text[512];
@@ -334,11 +331,7 @@ void CHBonuses::Marker(const CHBonusCarrier& c) const {
     g_CommandManager->Post("game_interface", "b_i", text, 0);
     return;
   }
-  const CHScreenRect mark = MarkerRect(ProjectedExtent(c.carrier->GetBounds(), [](const D3DXVECTOR3& corner) {
-    D3DXVECTOR3 q(0.0f, 0.0f, 0.0f);
-    g_Graphics->ProjectToScreen(&q, &corner);
-    return q;
-  }));
+  const CHScreenRect mark = MarkerRect(ProjectedExtent(c.carrier->GetBounds(), ScreenPoint));
   std::string label;
   const std::string key = LabelKey(c.type);
   if (!key.empty())
