@@ -404,8 +404,7 @@ HMeshModel MakeKestravon() {
   for (const GunKind& kind : kGuns)
     for (const char* suffix : {"_l", "_r", "_l2", "_r2"}) {
       const std::string name = std::string(kind.prefix) + suffix;
-      const HMuzzlePoint at = ShipMuzzle(name);
-      AddMount(hull, kind, name, (V3(at.x, at.y, at.z) - kShipOffset) / kShipScale);
+      AddMount(hull, kind, name, (ShipMuzzle(name) - kShipOffset) / kShipScale);
     }
 
   // Slot lamps on the tail, seen from behind: upper left, upper right,

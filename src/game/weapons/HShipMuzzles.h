@@ -7,6 +7,8 @@
 #pragma once
 #include <string_view>
 
+#include "platform/HMath.h"
+
 struct HMuzzlePoint {
   float x, y, z;
 };
@@ -38,16 +40,15 @@ constexpr bool HasKindMuzzles(std::string_view kind) {
 
 // The muzzle of the mount "<kind>_l", "<kind>_r", "<kind>_l2" or
 // "<kind>_r2"; the origin for any other name.
-constexpr HMuzzlePoint ShipMuzzle(std::string_view mount) {
+inline D3DXVECTOR3 ShipMuzzle(std::string_view mount) {
   const auto cut = mount.rfind('_');
-  if (cut == std::string_view::npos) return {0.0f, 0.0f, 0.0f};
+  if (cut == std::string_view::npos) return D3DXVECTOR3(0.0f, 0.0f, 0.0f);
   const std::string_view kind = mount.substr(0, cut), side = mount.substr(cut + 1);
   for (const HKindMuzzles& row : kShipMuzzles) {
     if (kind != row.kind) continue;
-    if (side == "l") return row.first;
-    if (side == "r") return {row.first.x, -row.first.y, row.first.z};
-    if (side == "l2") return row.second;
-    if (side == "r2") return {row.second.x, -row.second.y, row.second.z};
+    const HMuzzlePoint& left = side == "l" || side == "r" ? row.first : row.second;
+    if (side == "l" || side == "l2") return D3DXVECTOR3(left.x, left.y, left.z);
+    if (side == "r" || side == "r2") return D3DXVECTOR3(left.x, -left.y, left.z);
   }
-  return {0.0f, 0.0f, 0.0f};
+  return D3DXVECTOR3(0.0f, 0.0f, 0.0f);
 }

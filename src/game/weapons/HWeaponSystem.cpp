@@ -80,8 +80,7 @@ HRESULT CHWeaponSystem::Load() {
       delete m_Guns[kind][s];
       const char* mount = kMountNames[kind][s];
       // The muzzle in the flash node's frame, which is the ship model's.
-      const HMuzzlePoint at = ShipMuzzle(mount);
-      const D3DXVECTOR3 muzzle(at.x, at.y, at.z);
+      const D3DXVECTOR3 muzzle = ShipMuzzle(mount);
       const int32_t id = kShotIdBases[s];
       CHWeapon* gun = nullptr;
       switch (kind) {

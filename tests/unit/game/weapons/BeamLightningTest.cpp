@@ -18,14 +18,14 @@ namespace {
 class BeamLightningTest : public WeaponFixture {
  protected:
   std::unique_ptr<CHBeamGuns> MakeBeam() {
-    auto gun = std::make_unique<CHBeamGuns>(m_Ship.get(), "bl_l", true, MuzzleOf("bl_l"), 0, 0.5f);
+    auto gun = std::make_unique<CHBeamGuns>(m_Ship.get(), "bl_l", true, ShipMuzzle("bl_l"), 0, 0.5f);
     EXPECT_EQ(gun->Init(), S_OK);
     gun->SetActive(true);
     m_Commands.Update();
     return gun;
   }
   std::unique_ptr<CHLightningGuns> MakeLightning() {
-    auto gun = std::make_unique<CHLightningGuns>(m_Ship.get(), "l_l", false, MuzzleOf("l_l"), 0, 0.5f);
+    auto gun = std::make_unique<CHLightningGuns>(m_Ship.get(), "l_l", false, ShipMuzzle("l_l"), 0, 0.5f);
     EXPECT_EQ(gun->Init(), S_OK);
     gun->SetActive(true);
     m_Commands.Update();

@@ -13,7 +13,7 @@ namespace {
 class BoltGunsTest : public WeaponFixture {
  protected:
   std::unique_ptr<CHBoltGuns> MakeGun(const HBoltKind& kind, const char* mount = "pl_l") {
-    auto gun = std::make_unique<CHBoltGuns>(kind, m_Ship.get(), mount, true, MuzzleOf(mount), 0, 0.35f);
+    auto gun = std::make_unique<CHBoltGuns>(kind, m_Ship.get(), mount, true, ShipMuzzle(mount), 0, 0.35f);
     EXPECT_EQ(gun->Init(), S_OK);
     gun->SetActive(true);
     m_Commands.Update();

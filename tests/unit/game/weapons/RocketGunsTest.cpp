@@ -19,7 +19,7 @@ class RocketGunsTest : public WeaponFixture {
     std::vector<D3DXVECTOR3> offsets;
     if (salvo)
       for (float y : {-0.15f, -0.05f, 0.05f, 0.15f}) offsets.emplace_back(0.0f, y, 0.0f);
-    auto gun = std::make_unique<CHRocketGuns>(m_Ship.get(), mount, !salvo, MuzzleOf(mount),
+    auto gun = std::make_unique<CHRocketGuns>(m_Ship.get(), mount, !salvo, ShipMuzzle(mount),
                                               (salvo ? 400 : 200) + 50 * slot, 0.35f, offsets, salvo ? 4 : 1);
     EXPECT_EQ(gun->Init(), S_OK);
     gun->SetActive(true);

@@ -77,12 +77,6 @@ class WeaponFixture : public nullgfx::GameFixture {
   }
   std::vector<std::string> Sounds() const override { return {"bomb.wav", "plazma1.wav"}; }
 
-  // The muzzle of a mount on the kestravon model.
-  static D3DXVECTOR3 MuzzleOf(const std::string& mount) {
-    const HMuzzlePoint at = ShipMuzzle(mount);
-    return D3DXVECTOR3(at.x, at.y, at.z);
-  }
-
   // A command for the guns to read in the next update.
   void Post(const std::string& mailbox, const std::string& command, const std::string& argument = "",
             int frames = 0) {
