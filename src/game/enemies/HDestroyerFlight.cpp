@@ -279,7 +279,7 @@ void CHDestroyer::UpdateEngines(float dt) {
     const float hh = static_cast<float>(g_Settings.ScreenHeight / 2);
     if (facing >= 0.0f && d <= reach && s.x >= hw - 50.0f && s.x < hw + 50.0f && s.y >= hh - 50.0f &&
         s.y < hh + 50.0f) {
-      const CHScreenRect mark = MarkerRect(ProjectedExtent(engine.box, ScreenPoint));
+      const CHScreenRect mark = MarkerRect(ProjectedExtent(engine.box));
       const float full = FullEngineLife();
       const int percent = full > 0.0f ? Pixel(engine.life / full * 100.0f) : 0;
       char info[256];

@@ -48,7 +48,7 @@ void CHFighter::TargetFeed() {
 
   // Marker: half the projected size of the hull's box, centred on it.
   CHScreenRect extent{cx, cy, cx, cy};
-  if (m_Hull) extent = ProjectedExtent(m_Hull->m_Bounds, ScreenPoint);
+  if (m_Hull) extent = ProjectedExtent(m_Hull->m_Bounds);
   const CHScreenRect mark = MarkerRect(extent);
   auto name = g_StringTable.find(m_ModelName);
   const std::string label = name == g_StringTable.end() ? std::string() : name->second;

@@ -4,10 +4,10 @@
 // projection and posted in the same whole pixels.
 #pragma once
 #include <algorithm>
-#include <cmath>
 
 #include "Halvo/scene/HTransform.h"
 #include "platform/HMath.h"
+#include "platform/HNumeric.h"
 
 struct CHScreenRect {
   float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
@@ -22,30 +22,11 @@ D3DXVECTOR2 ScreenPoint(const D3DXVECTOR3& p);
 
 // A pixel (or any number shown with one) as a whole number toward zero, held
 // to +-1e6 so any reader can take it; no number at all (NaN) is 0.
-inline int Pixel(float v) {
-  if (std::isnan(v)) return 0;
-  return v < -1.0e6f ? -1000000 : v > 1.0e6f ? 1000000 : static_cast<int>(v);
-}
+inline int Pixel(float v) { return HSaturate<int>(std::clamp(v, -1.0e6f, 1.0e6f)); }
 
 // The extent on the screen of the box's eight corners, each placed by
-// `project` (a world point to a point whose x and y are pixels).
-template <class Project>
-CHScreenRect ProjectedExtent(const CHTransform& box, Project&& project) {
-  const D3DXVECTOR4* corners = box.GetCorners();
-  CHScreenRect r;
-  for (int i = 0; i < 8; ++i) {
-    const auto s = project(D3DXVECTOR3(corners[i].x, corners[i].y, corners[i].z));
-    if (i == 0) {
-      r.left = r.right = s.x;
-      r.top = r.bottom = s.y;
-    }
-    r.left = std::min(r.left, s.x);
-    r.right = std::max(r.right, s.x);
-    r.top = std::min(r.top, s.y);
-    r.bottom = std::max(r.bottom, s.y);
-  }
-  return r;
-}
+// ScreenPoint.
+CHScreenRect ProjectedExtent(const CHTransform& box);
 
 // A target's marker: half the width and half the height of its extent,
 // centred on it.

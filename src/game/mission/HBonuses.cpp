@@ -331,7 +331,7 @@ void CHBonuses::Marker(const CHBonusCarrier& c) const {
     g_CommandManager->Post("game_interface", "b_i", text, 0);
     return;
   }
-  const CHScreenRect mark = MarkerRect(ProjectedExtent(c.carrier->GetBounds(), ScreenPoint));
+  const CHScreenRect mark = MarkerRect(ProjectedExtent(c.carrier->GetBounds()));
   std::string label;
   const std::string key = LabelKey(c.type);
   if (!key.empty())
