@@ -12,6 +12,14 @@ float RandomIn(float a, float b) { return static_cast<float>(HRand()) / 32767.0f
 
 namespace {
 
+// A node's world matrix; the identity without a node.
+D3DXMATRIX WorldOf(const CHSceneObject* node) {
+  D3DXMATRIX m;
+  D3DXMatrixIdentity(&m);
+  if (node) m = *node->GetMatrix();
+  return m;
+}
+
 void ShowNode(CHSceneObject* node, bool shown) {
   if (!node) return;
   node->m_Visible = shown ? 1 : 0;
@@ -55,9 +63,7 @@ void CHGunMount::Show(bool shown) {
 }
 
 void CHGunMount::Frame(D3DXMATRIX* world, D3DXVECTOR3* muzzle, D3DXVECTOR3* forward) const {
-  D3DXMATRIX w;
-  D3DXMatrixIdentity(&w);
-  if (m_Burn) w = *m_Burn->GetMatrix();
+  const D3DXMATRIX w = WorldOf(m_Burn);
   if (world) *world = w;
   if (muzzle) D3DXVec3TransformCoord(muzzle, &m_MuzzleOffset, &w);
   if (forward) {
@@ -67,19 +73,12 @@ void CHGunMount::Frame(D3DXMATRIX* world, D3DXVECTOR3* muzzle, D3DXVECTOR3* forw
 }
 
 D3DXMATRIX CHGunMount::Rotation() const {
-  D3DXMATRIX r;
-  D3DXMatrixIdentity(&r);
-  if (m_Burn) r = *m_Burn->GetMatrix();
+  D3DXMATRIX r = WorldOf(m_Burn);
   r._41 = r._42 = r._43 = 0.0f;
   return r;
 }
 
-D3DXMATRIX CHGunMount::MountFrame() const {
-  D3DXMATRIX m;
-  D3DXMatrixIdentity(&m);
-  if (m_Mount) m = *m_Mount->GetMatrix();
-  return m;
-}
+D3DXMATRIX CHGunMount::MountFrame() const { return WorldOf(m_Mount); }
 
 void CHGunMount::Kick(float dt) { m_Recoil = std::min(m_MaximumRecoil, m_Recoil + dt * m_MaximumRecoil * 30.0f); }
 
