@@ -200,12 +200,7 @@ class GameProcess {
   GameProcess() = default;
   GameProcess(const GameProcess&) = delete;
   GameProcess& operator=(const GameProcess&) = delete;
-  ~GameProcess() {
-    if (Running()) {
-      kill(m_Pid, SIGKILL);
-      waitpid(m_Pid, nullptr, 0);
-    }
-  }
+  ~GameProcess() { Stop(); }
 
   // Starts the program with the environment of the test plus the given
   // entries (which replace entries of the same name).
