@@ -28,6 +28,8 @@ const char* const kSettings = "ScreenWidth 1024\nScreenHeight 768\nMouse 0.00\nS
 bool Warm(const uint8_t* p) { return p[0] > 200 && p[1] > 150 && p[0] - p[2] > 60; }
 bool Green(const uint8_t* p) { return p[1] > 140 && p[1] - p[0] > 50 && p[1] - p[2] > 30; }
 bool Bright(const uint8_t* p) { return (p[0] * 3 + p[1] * 6 + p[2]) / 10 > 150; }
+// The pale blue of the loading screen's "Loading..." line and its two bars.
+bool Cool(const uint8_t* p) { return p[2] > 140 && p[2] - p[0] > 40; }
 
 double Share(const Image& image, Rect r, bool (*test)(const uint8_t*)) {
   r = image.Clip(r);
@@ -44,7 +46,9 @@ double Share(const Image& image, Rect r, bool (*test)(const uint8_t*)) {
 const Rect kMainTitle{350, 70, 330, 40};
 const Rect kDifficultyTitle{360, 180, 305, 32};
 const Rect kLoadingTitle{340, 580, 345, 36};
-const Rect kLaunchMarks[2] = {{300, 644, 32, 32}, {692, 644, 32, 32}};
+// Shown only while the level builds: the "Loading..." line and the bars
+// above and below the picture.
+const Rect kLoadingMarks[3] = {{440, 640, 140, 32}, {60, 40, 904, 12}, {60, 716, 904, 12}};
 const Rect kPauseTitle{390, 240, 245, 36};
 const Rect kOptionsTitle{440, 130, 145, 40};
 const Rect kEnergyBar{36, 690, 110, 8};
@@ -61,12 +65,25 @@ const char* Name(Screen s) {
     case Screen::kMainMenu: return "main menu";
     case Screen::kDifficulty: return "difficulty";
     case Screen::kLoading: return "loading";
-    case Screen::kLoadingReady: return "loading, ready to launch";
+    case Screen::kLoadingReady: return "ready to launch";
     case Screen::kLevel: return "level";
     case Screen::kPause: return "pause";
     case Screen::kOptions: return "options";
     default: return "unknown";
   }
+}
+
+// A set of screens a wait accepts: every screen that may follow the one it
+// left, since a fast build can pass a screen between two pictures.
+using Screens = std::vector<Screen>;
+
+bool Among(Screen s, const Screens& screens) { return std::find(screens.begin(), screens.end(), s) != screens.end(); }
+
+std::string Names(const Screens& screens) {
+  std::string names;
+  for (size_t i = 0; i < screens.size(); ++i)
+    names += std::string(i == 0 ? "" : i + 1 == screens.size() ? " or " : ", ") + Name(screens[i]);
+  return names;
 }
 
 // Which screen the picture shows, fully drawn (not halfway through a fade).
@@ -79,10 +96,13 @@ Screen Classify(const Image& image) {
   if (Share(image, kMainTitle, Warm) > 0.06 && image.LitShare({384, 590, 256, 44}) > 0.5) return Screen::kMainMenu;
   if (Share(image, kDifficultyTitle, Warm) > 0.06) return Screen::kDifficulty;
   if (Share(image, kOptionsTitle, Warm) > 0.06) return Screen::kOptions;
-  if (Share(image, kLoadingTitle, Warm) > 0.06)
-    return Share(image, kLaunchMarks[0], Warm) > 0.05 || Share(image, kLaunchMarks[1], Warm) > 0.05
-               ? Screen::kLoadingReady
-               : Screen::kLoading;
+  // The built level's prompt and its marks blink, and go once a key
+  // launches: the loading screen is told by what only the build shows.
+  if (Share(image, kLoadingTitle, Warm) > 0.06) {
+    for (const Rect& mark : kLoadingMarks)
+      if (Share(image, mark, Cool) > 0.04) return Screen::kLoading;
+    return Screen::kLoadingReady;
+  }
   return Screen::kUnknown;
 }
 
@@ -187,33 +207,62 @@ class GameCourse : public ::testing::Test {
   void MoveBy(int dx, int dy) { Xdotool({"mousemove_relative", "--", std::to_string(dx), std::to_string(dy)}); }
   static void Pause(int ms) { std::this_thread::sleep_for(milliseconds(ms)); }
 
+  // Which screens end a walk of the cursor: a click meant for one screen is
+  // not sent once the game has moved on (a fast build passes the loading
+  // screen within one walk, and a stray click launches the level).
+  using StopWhen = std::function<bool(Screen)>;
+  static StopWhen While(Screen screen) {
+    return [screen](Screen now) { return now != screen; };
+  }
+  static StopWhen OnceAny(Screens screens) {
+    return [screens = std::move(screens)](Screen now) { return Among(now, screens); };
+  }
+
+  enum class Walk { kArrived, kNotSeen, kScreenGone };
+
   // The game draws its own cursor from relative motion only: a long move up
   // and left parks it in the corner, from where it goes to the point. A slow
   // frame (a loaded machine, the sanitizer build) may take both moves at
   // once, and a frame posts its clicks before its motion: so the cursor is
-  // seen arriving on the screen before anything is clicked there.
-  bool PointAt(int x, int y) {
+  // seen arriving on the screen before anything is clicked there. Every
+  // picture of the walk is also checked against the stop condition.
+  Walk PointAt(int x, int y, const StopWhen& stop = {}) {
     for (int attempt = 0; attempt < 3; ++attempt) {
       MoveBy(-3000, -3000);
       Pause(250);
       const Image before = Shot();
+      if (stop && stop(Classify(before))) return Walk::kScreenGone;
       MoveBy(x, y);
       const Rect tip{x + 1, y + 1, 12, 16};
-      if (WaitFor([&](const Image& image) { return Changed(before, image, tip, 30) > 0.1; }, seconds(3)).ok) {
+      bool gone = false;
+      const bool arrived = WaitFor(
+                               [&](const Image& image) {
+                                 gone = stop && stop(Classify(image));
+                                 return gone || Changed(before, image, tip, 30) > 0.1;
+                               },
+                               seconds(3))
+                               .ok;
+      if (gone) return Walk::kScreenGone;
+      if (arrived) {
         Pause(50);
-        return true;
+        return Walk::kArrived;
       }
     }
-    return false;
+    return Walk::kNotSeen;
   }
 
-  void ClickAt(int x, int y) {
-    PointAt(x, y);
+  // Clicks at the point (also where the cursor was not seen arriving) unless
+  // the stop condition met the screen first; says whether it clicked.
+  bool ClickAt(int x, int y, const StopWhen& stop = {}) {
+    if (PointAt(x, y, stop) == Walk::kScreenGone) return false;
     Xdotool({"click", "1"});
+    return true;
   }
 
-  // Waits for a screen; fails the test with the screen seen last.
-  ::testing::AssertionResult WaitScreen(Screen wanted, seconds timeout, const std::function<void()>& each = {}) {
+  // Waits for one of the screens; fails the test with the screens seen on
+  // the way.
+  ::testing::AssertionResult WaitScreen(const Screens& wanted, seconds timeout,
+                                        const std::function<void()>& each = {}) {
     Screen seen = Screen::kUnknown;
     std::string trail;
     Waited w = WaitFor(
@@ -221,24 +270,38 @@ class GameCourse : public ::testing::Test {
           const Screen now = Classify(image);
           if (trail.empty() || now != seen) trail += std::string(trail.empty() ? "" : ", ") + Name(now);
           seen = now;
-          return now == wanted;
+          return Among(now, wanted);
         },
         timeout, each);
     m_Last = w.image;
     if (w.ok) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "waited for the " << Name(wanted) << " screen, saw " << trail
+    return ::testing::AssertionFailure() << "waited for the " << Names(wanted) << " screen, saw " << trail
                                          << (m_Game.Running() ? "" : " (the game has ended)");
   }
 
-  // Clicks a button of the screen that is up and waits for the next one. The
-  // click is repeated only while the first screen still shows, whole and
-  // answering (a click during a fade is ignored by the game).
-  ::testing::AssertionResult ClickTo(int x, int y, Screen from, Screen to, seconds timeout = seconds(30)) {
-    ClickAt(x, y);
+  // Clicks a button of the screen that is up and waits for one of the
+  // screens that may follow it. The click is repeated only while the first
+  // screen still shows, whole and answering (a click during a fade is
+  // ignored by the game), and is not sent once that screen has gone.
+  ::testing::AssertionResult ClickTo(int x, int y, Screen from, const Screens& to, seconds timeout = seconds(30)) {
+    ClickAt(x, y, While(from));
     auto retry = Clock::now() + seconds(4);
     return WaitScreen(to, timeout, [&] {
       if (Clock::now() < retry || Classify(Shot()) != from) return;
-      ClickAt(x, y);
+      ClickAt(x, y, While(from));
+      retry = Clock::now() + seconds(4);
+    });
+  }
+
+  // The same with a key: pressed again only while the first screen still
+  // shows after a while.
+  ::testing::AssertionResult KeyTo(const std::string& key, Screen from, const Screens& to,
+                                   seconds timeout = seconds(30)) {
+    Key(key);
+    auto retry = Clock::now() + seconds(4);
+    return WaitScreen(to, timeout, [&] {
+      if (Clock::now() < retry || Classify(Shot()) != from) return;
+      Key(key);
       retry = Clock::now() + seconds(4);
     });
   }
@@ -309,16 +372,16 @@ class GameCourse : public ::testing::Test {
 
 TEST_F(GameCourse, IntroMenusLevelPauseOptionsAndExit) {
   // Keys skip the intro into the main menu.
-  ASSERT_TRUE(WaitScreen(Screen::kMainMenu, seconds(40), [&] { Key("space"); }));
+  ASSERT_TRUE(WaitScreen({Screen::kMainMenu}, seconds(40), [&] { Key("space"); }));
   EXPECT_GT(m_Last.LitShare(m_Last.Whole()), 0.3) << "the main menu is drawn";
 
-  ASSERT_TRUE(ClickTo(512, 283, Screen::kMainMenu, Screen::kDifficulty));
-  ASSERT_TRUE(ClickTo(512, 268, Screen::kDifficulty, Screen::kLoading));
-  // The level builds behind the loading screen, which then asks for a key.
-  ASSERT_TRUE(WaitScreen(Screen::kLoadingReady, seconds(60)));
-  ASSERT_TRUE(WaitScreen(Screen::kLevel, seconds(30), [&] {
-    if (Classify(Shot()) == Screen::kLoadingReady) Key("Return");
-  }));
+  ASSERT_TRUE(ClickTo(512, 283, Screen::kMainMenu, {Screen::kDifficulty}));
+  // The level builds behind the loading screen, which then asks for a key. A
+  // fast build shows the plain loading screen for less than the time
+  // between two pictures.
+  ASSERT_TRUE(ClickTo(512, 268, Screen::kDifficulty, {Screen::kLoading, Screen::kLoadingReady}));
+  ASSERT_TRUE(WaitScreen({Screen::kLoadingReady}, seconds(60)));
+  ASSERT_TRUE(KeyTo("Return", Screen::kLoadingReady, {Screen::kLevel}));
 
   // The view turns with relative mouse motion: the sky moves across the
   // upper part of the screen far more than it drifts by itself.
@@ -360,17 +423,17 @@ TEST_F(GameCourse, IntroMenusLevelPauseOptionsAndExit) {
     Pause(400);
     KeyUp("space");
   }
-  ASSERT_TRUE(WaitScreen(Screen::kLevel, seconds(30)));
+  ASSERT_TRUE(WaitScreen({Screen::kLevel}, seconds(30)));
   std::printf("sky changed by turning %.3f, by drifting %.3f; shot lane lit %.3f idle, %.3f keys, %.3f mouse\n", turned,
               drift, dark, keyShots, mouseShots);
 
   // Esc pauses; "yes" leaves the game for the main menu.
   Key("Escape");
-  ASSERT_TRUE(WaitScreen(Screen::kPause, seconds(30)));
-  ASSERT_TRUE(ClickTo(512, 486, Screen::kPause, Screen::kMainMenu));
+  ASSERT_TRUE(WaitScreen({Screen::kPause}, seconds(30)));
+  ASSERT_TRUE(ClickTo(512, 486, Screen::kPause, {Screen::kMainMenu}));
 
   // Options: the sound slider one step down.
-  ASSERT_TRUE(ClickTo(512, 414, Screen::kMainMenu, Screen::kOptions));
+  ASSERT_TRUE(ClickTo(512, 414, Screen::kMainMenu, {Screen::kOptions}));
   EXPECT_EQ(SoundSegments(m_Last), 3);
   bool moved = false;
   for (int attempt = 0; attempt < 3 && !moved; ++attempt) {
@@ -382,7 +445,7 @@ TEST_F(GameCourse, IntroMenusLevelPauseOptionsAndExit) {
     moved = w.ok;
   }
   ASSERT_TRUE(moved) << "the sound slider did not move";
-  ASSERT_TRUE(ClickTo(512, 612, Screen::kOptions, Screen::kMainMenu));
+  ASSERT_TRUE(ClickTo(512, 612, Screen::kOptions, {Screen::kMainMenu}));
 
   // Exit: the game ends cleanly and has written the moved slider.
   ClickAt(512, 612);
@@ -409,17 +472,20 @@ TEST_F(GameCourse, RoughInputAlwaysLeavesAScreenThatAnswers) {
   // A steering key held from the intro through the menus into the level;
   // keys skip the intro.
   KeyDown("Up");
-  ASSERT_TRUE(WaitScreen(Screen::kMainMenu, seconds(40), [&] {
+  ASSERT_TRUE(WaitScreen({Screen::kMainMenu}, seconds(40), [&] {
     Key("Return");
     Key("space");
   }));
 
   // "New game", then clicks all through the fades, where the difficulty
-  // screen will show "Novice".
+  // screen will show "Novice", until the loading screen is up. A fast build
+  // may be ready before a click's cursor walk ends, and that click launches
+  // the level.
   ClickAt(512, 283);
   int wiggle = 1;
-  ASSERT_TRUE(WaitScreen(Screen::kLoading, seconds(30), [&] {
-    ClickAt(512, 268 + wiggle);
+  const Screens loaded = {Screen::kLoading, Screen::kLoadingReady, Screen::kLevel};
+  ASSERT_TRUE(WaitScreen(loaded, seconds(30), [&] {
+    ClickAt(512, 268 + wiggle, OnceAny(loaded));
     wiggle = -wiggle;
   }));
 
@@ -437,9 +503,9 @@ TEST_F(GameCourse, RoughInputAlwaysLeavesAScreenThatAnswers) {
   // It answers: Esc toggles between the level and the pause screen.
   ASSERT_TRUE(EscTo(Screen::kLevel));
   Key("Escape");
-  ASSERT_TRUE(WaitScreen(Screen::kPause, seconds(30)));
+  ASSERT_TRUE(WaitScreen({Screen::kPause}, seconds(30)));
   Key("Escape");
-  ASSERT_TRUE(WaitScreen(Screen::kLevel, seconds(30)));
+  ASSERT_TRUE(WaitScreen({Screen::kLevel}, seconds(30)));
 
   // The focus goes to another program's window while both fire controls are
   // held, and they are let go there. When the focus comes back, the guns are
@@ -472,7 +538,7 @@ TEST_F(GameCourse, RoughInputAlwaysLeavesAScreenThatAnswers) {
   const double after = ShotLaneLight(8);
   EXPECT_LT(after, dark + 0.02) << "the guns kept firing after the controls were let go elsewhere";
   Key("Escape");
-  ASSERT_TRUE(WaitScreen(Screen::kPause, seconds(30)));
+  ASSERT_TRUE(WaitScreen({Screen::kPause}, seconds(30)));
 
   // Esc many times in a row, then the pause screen once more.
   Xdotool({"key", "--delay", "40", "Escape", "Escape", "Escape", "Escape", "Escape", "Escape", "Escape"});
@@ -482,9 +548,9 @@ TEST_F(GameCourse, RoughInputAlwaysLeavesAScreenThatAnswers) {
   // corner where no button of either screen sits.
   ClickAt(512, 486);
   auto retry = Clock::now() + seconds(4);
-  ASSERT_TRUE(WaitScreen(Screen::kMainMenu, seconds(30), [&] {
+  ASSERT_TRUE(WaitScreen({Screen::kMainMenu}, seconds(30), [&] {
     if (Clock::now() > retry && Classify(Shot()) == Screen::kPause) {
-      ClickAt(512, 486);
+      ClickAt(512, 486, While(Screen::kPause));
       retry = Clock::now() + seconds(4);
       return;
     }
@@ -590,7 +656,7 @@ TEST_F(GameFullScreen, IntroIsWholeAndCentredAndTheMenuAnswersClicksWhereItsButt
   EXPECT_LE(std::abs(seen.x + seen.x + seen.w - 1280), 4) << "the title is not centred: " << Text(seen);
 
   // Keys skip the rest of the intro.
-  ASSERT_TRUE(WaitScreen(Screen::kMainMenu, seconds(40), [&] { Key("space"); }));
+  ASSERT_TRUE(WaitScreen({Screen::kMainMenu}, seconds(40), [&] { Key("space"); }));
   const Image menu = Screenshot();
   EXPECT_TRUE(barsDark(menu));
 
@@ -599,10 +665,10 @@ TEST_F(GameFullScreen, IntroIsWholeAndCentredAndTheMenuAnswersClicksWhereItsButt
   // a click there opens the difficulty screen.
   const Rect button = OnScreen({384, 260, 256, 44});
   EXPECT_GT(menu.LitShare(button), 0.5) << "no button at " << Text(button);
-  ASSERT_TRUE(PointAt(512, 283));
+  ASSERT_EQ(PointAt(512, 283), Walk::kArrived) << "the cursor was not seen arriving";
   const Rect tip{ScreenX(512) + 1, ScreenY(283) + 1, 14, 18};
   EXPECT_GT(Changed(menu, Screenshot(), tip, 30), 0.1) << "the cursor is not drawn at " << Text(tip);
-  ASSERT_TRUE(ClickTo(512, 283, Screen::kMainMenu, Screen::kDifficulty));
+  ASSERT_TRUE(ClickTo(512, 283, Screen::kMainMenu, {Screen::kDifficulty}));
   EXPECT_TRUE(barsDark(Screenshot()));
 }
 
