@@ -373,7 +373,11 @@ class GameCourse : public ::testing::Test {
 TEST_F(GameCourse, IntroMenusLevelPauseOptionsAndExit) {
   // Keys skip the intro into the main menu.
   ASSERT_TRUE(WaitScreen({Screen::kMainMenu}, seconds(40), [&] { Key("space"); }));
-  EXPECT_GT(m_Last.LitShare(m_Last.Whole()), 0.3) << "the main menu is drawn";
+  // The menu is told apart before its fade-in ends: the picture whose light
+  // is measured is the one the fade leaves.
+  double lit = 0.0;
+  m_Last = WaitFor([&](const Image& image) { return (lit = image.LitShare(image.Whole())) > 0.3; }, seconds(5)).image;
+  EXPECT_GT(lit, 0.3) << "the main menu is drawn";
 
   ASSERT_TRUE(ClickTo(512, 283, Screen::kMainMenu, {Screen::kDifficulty}));
   // The level builds behind the loading screen, which then asks for a key. A
@@ -434,7 +438,11 @@ TEST_F(GameCourse, IntroMenusLevelPauseOptionsAndExit) {
 
   // Options: the sound slider one step down.
   ASSERT_TRUE(ClickTo(512, 414, Screen::kMainMenu, {Screen::kOptions}));
-  EXPECT_EQ(SoundSegments(m_Last), 3);
+  // Counted once the screen's fade-in has ended: a segment halfway faded
+  // in is not green enough yet.
+  int segments = 0;
+  m_Last = WaitFor([&](const Image& image) { return (segments = SoundSegments(image)) == 3; }, seconds(5)).image;
+  EXPECT_EQ(segments, 3);
   bool moved = false;
   for (int attempt = 0; attempt < 3 && !moved; ++attempt) {
     // Clicked again only while the slider shows it did not move.
