@@ -35,6 +35,15 @@ class InputXEvents : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!HaveProgram("xdotool") || !HaveProgram("Xvfb")) GTEST_SKIP() << "xdotool or Xvfb missing";
+    // SDL keeps one display connection per process. A render test run
+    // earlier in this process leaves its video started on the outer
+    // display; it is stopped here, so that this test's window opens on the
+    // private server, and started again there when the fixture goes. (Run
+    // one test to a process, as ctest does, this finds the video stopped.)
+    for (int i = 0; i < 64 && SDL_WasInit(SDL_INIT_VIDEO); ++i) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      ++m_OuterVideo.stops;
+    }
     ASSERT_TRUE(m_Display.Start("800x600x24"));
     // The test's own process talks to its private server, until TearDown
     // gives the display back: the tests after this one must not find a
@@ -65,8 +74,12 @@ class InputXEvents : public ::testing::Test {
     ASSERT_EQ(m_Input->Init(nullptr, m_Window), S_OK);
     ASSERT_EQ(m_Input->LoadActions("Halvo\\Halvo.act"), S_OK);
 
-    // The only window on this server, found by its title.
-    ASSERT_EQ(gamedriver::Run({"xdotool", "search", "--sync", "--name", "^Input events$", "windowfocus", "--sync"}), 0);
+    // The only window on this server, found by its title; a window that
+    // opened elsewhere fails the test instead of holding it forever.
+    ASSERT_EQ(gamedriver::Run({"timeout", "20", "xdotool", "search", "--sync", "--name", "^Input events$",
+                               "windowfocus", "--sync"}),
+              0)
+        << "the test's window did not show on its own X server";
     // Let the focus arrive.
     RunFrames(std::chrono::milliseconds(300));
     m_Seen.clear();
@@ -132,6 +145,15 @@ class InputXEvents : public ::testing::Test {
   PrivateDisplay m_Display;
   std::optional<std::string> m_SavedDisplay;
   bool m_DisplaySet = false;
+  // The video stopped in SetUp, started again on the outer display once
+  // this test's window system (declared after it) has stopped its own and
+  // TearDown has given DISPLAY back.
+  struct OuterVideo {
+    int stops = 0;
+    ~OuterVideo() {
+      for (; stops > 0; --stops) SDL_InitSubSystem(SDL_INIT_VIDEO);
+    }
+  } m_OuterVideo;
   testutil::TempDir m_Dir;
   CHSdlWindowSystem m_Windows;
   CHSdlInputBackend m_Backend;
