@@ -279,31 +279,28 @@ class GameCourse : public ::testing::Test {
                                          << (m_Game.Running() ? "" : " (the game has ended)");
   }
 
-  // Clicks a button of the screen that is up and waits for one of the
-  // screens that may follow it. The click is repeated only while the first
-  // screen still shows, whole and answering (a click during a fade is
-  // ignored by the game), and is not sent once that screen has gone.
-  ::testing::AssertionResult ClickTo(int x, int y, Screen from, const Screens& to, seconds timeout = seconds(30)) {
-    ClickAt(x, y, While(from));
+  // Acts on the screen that is up (a click, a key) and waits for one of the
+  // screens that may follow it. The act is repeated only while the first
+  // screen still shows after a while, whole and answering (the game ignores
+  // input during a fade).
+  ::testing::AssertionResult ActTo(const std::function<void()>& act, Screen from, const Screens& to,
+                                   seconds timeout) {
+    act();
     auto retry = Clock::now() + seconds(4);
     return WaitScreen(to, timeout, [&] {
       if (Clock::now() < retry || Classify(Shot()) != from) return;
-      ClickAt(x, y, While(from));
+      act();
       retry = Clock::now() + seconds(4);
     });
   }
-
-  // The same with a key: pressed again only while the first screen still
-  // shows after a while.
+  // A button of the first screen; the click is not sent once that screen
+  // has gone.
+  ::testing::AssertionResult ClickTo(int x, int y, Screen from, const Screens& to, seconds timeout = seconds(30)) {
+    return ActTo([&] { ClickAt(x, y, While(from)); }, from, to, timeout);
+  }
   ::testing::AssertionResult KeyTo(const std::string& key, Screen from, const Screens& to,
                                    seconds timeout = seconds(30)) {
-    Key(key);
-    auto retry = Clock::now() + seconds(4);
-    return WaitScreen(to, timeout, [&] {
-      if (Clock::now() < retry || Classify(Shot()) != from) return;
-      Key(key);
-      retry = Clock::now() + seconds(4);
-    });
+    return ActTo([&] { Key(key); }, from, to, timeout);
   }
 
   // Esc toggles between the level and the pause screen: pressed until the
